@@ -1,0 +1,58 @@
+// Everything the running program holds, in one object passed explicitly: no hidden globals, so
+// each test builds a fresh one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "editor/editor_state.h"
+#include "export/export.h"
+#include "gfx/framebuffer.h"
+#include "gfx/gfx.h"
+#include "model/actor.h"
+#include "platform/platform.h"
+#include "render/render_actor.h"
+
+namespace kelvo {
+
+// Options of KELVO's own (the ones starting with "--").
+struct Options {
+  std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
+  int views = 8;             // --views 5|7|8
+};
+
+struct Context {
+  explicit Context(Platform& p) : platform(p) {}
+
+  Platform& platform;
+  Options options;
+
+  // Command line and run flags.
+  std::string dataDirectory;  // empty, or the directory followed by '/'
+  bool automakeMode = false;
+  bool exportRequested = false;
+  bool running = false;
+  bool failed = false;  // a step failed: the process ends with status 2
+
+  EditorState editor;
+  Palette palette{};
+  TextureBanks textures;
+  Actor actor;
+
+  FrameBuffer frame;
+  VideoState video;
+  Gfx gfx;
+  RenderWork render;
+  TileWriter tiles;
+
+  std::string DataPath(const char* name) const { return dataDirectory + name; }
+};
+
+// Contexts are large (the Actor's tables); keep them on the heap.
+inline std::unique_ptr<Context> MakeContext(Platform& platform) {
+  auto context = std::make_unique<Context>(platform);
+  context->gfx.target = &context->frame;
+  return context;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,76 @@
+#include "editor/editor_state.h"
+
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+struct InitialMessage {
+  const char* text;
+  int16_t next;
+};
+
+constexpr std::array<InitialMessage, kStatusSlots> kInitialMessages = {{
+    {"results in a value greater than 9999", 1},
+    {"points have a range of -9999 to 9999", -1},
+    {"results in an angle greater than 255", 3},
+    {"angles have a range of 0 to 255", -1},
+    {"results in a colour greater than 255", 5},
+    {"colours have a range of 0 to 255", -1},
+    {"may not negate angles", -1},
+    {"may not negate colours", -1},
+    {"saved", -1},
+    {"loaded", -1},
+    {"now positioning limbs", -1},
+    {"now positioning model view", -1},
+    {"location of editing data changed", -1},
+    {"new polygon created", -1},
+    {"no more room to create more polygons", -1},
+    {"frames exported", -1},
+    {"now positioning point", 17},
+    {"angles apply to whole polygon", -1},
+    {"results in a value smaller than -9999", 1},
+    {"magnification turned on", -1},
+    {"magnification turned off", -1},
+    {"set to seven frames per object", -1},
+    {"set to five frames per object", -1},
+    {"set to eight frames per object", -1},
+    {"now positioning poly", -1},
+    {"now positioning magnified model view", -1},
+    {"nothing to delete", -1},
+    {"polygon deleted", -1},
+    {"error loading textures", -1},
+    {"polygon changed to use textures", -1},
+    {"polygon changed to use shading", -1},
+    {"reference cursor turned on", -1},
+    {"reference cursor turned off", -1},
+    {"first two points must be on the same", 34},
+    {"side of the z axis", -1},
+    {"alp: 0  bet: 0  gam: 0", -1},
+    {"polygon mirrored", -1},
+    {"background colour toggled", -1},
+    {"displaying current limb only", -1},
+    {"displaying all limbs", -1},
+    {"intensity decreased", -1},
+    {"scale of texture decreased", -1},
+    {"now positioning animation", -1},
+    {"falling", -1},
+    {"locked", -1},
+}};
+
+}  // namespace
+
+StatusTable::StatusTable() {
+  for (int i = 0; i < kStatusSlots; ++i) {
+    std::strncpy(slots[i].text.data(), kInitialMessages[i].text, kStatusTextSize - 1);
+    slots[i].next = kInitialMessages[i].next;
+  }
+}
+
+void PostMessage(EditorState& editor, int16_t index, int32_t now) {
+  editor.currentMessage = index;
+  editor.timers.message.start = now;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,59 @@
+// The one off-screen picture everything is drawn into, and its video output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kFrameBytes = kScreenWidth * kScreenHeight;  // 64000
+constexpr uint8_t kBackgroundColour = 255;
+
+// Red, green, blue as 16-bit words; only the low byte (a 6-bit DAC value) is used.
+struct PaletteEntry {
+  int16_t red = 0;
+  int16_t green = 0;
+  int16_t blue = 0;
+};
+using Palette = std::array<PaletteEntry, 256>;
+
+struct ScreenPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+};
+
+// Row-major, pixel (x, y) at y * 320 + x.
+struct FrameBuffer {
+  std::array<uint8_t, kFrameBytes> pixels{};
+};
+
+// Stores value into count consecutive 16-bit words (native order); count <= 0 stores nothing.
+void FillWords(void* destination, int16_t count, uint16_t value);
+void ClearFrameBuffer0(FrameBuffer& frame);
+void ClearFrameBuffer255(FrameBuffer& frame);
+void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour);
+
+// What the platform provides for the 320 x 200 x 256 mode.
+class VideoOut {
+ public:
+  virtual ~VideoOut() = default;
+  // Switch to the 256-colour mode and load the colour registers (low bytes only).
+  virtual void SetGraphicsMode(const std::array<uint8_t, 768>& registers) = 0;
+  virtual void ShowFrame(const uint8_t* pixels) = 0;  // 64000 bytes
+  virtual void SetTextMode() = 0;
+};
+
+// The video part remembers the buffer it was given; PresentFrame shows that one.
+struct VideoState {
+  VideoOut* out = nullptr;
+  const FrameBuffer* presented = nullptr;
+};
+
+int EnterGraphicsMode(VideoState& video, VideoOut& out, const Palette& palette,
+                      const FrameBuffer& buffer);
+void PresentFrame(const VideoState& video);
+void LeaveGraphicsMode(VideoState& video);
+
+}  // namespace kelvo

@@ -1,0 +1,94 @@
+#include "model/actor.h"
+
+#include <cstdio>
+
+namespace kelvo {
+
+const std::array<LimbInfo, kLimbCount> kLimbTable = {{
+    {"Chest", "Chest", "body.dat", {0, 13, 0, 0, 0, 0}, 2},
+    {"Right Bicep", "R_Bicep", "uar.dat", {1, 0, 13, 0, 0, 0}, 3},
+    {"Right Forearm", "R_Arm", "lar.dat", {2, 1, 0, 13, 0, 0}, 4},
+    {"Right Hand", "R_Hand", "hr.dat", {3, 2, 1, 0, 13, 0}, 5},
+    {"Right Thigh", "R_Thigh", "ulr.dat", {4, 13, 0, 0, 0, 0}, 2},
+    {"Right Calf", "R_Calf", "llr.dat", {5, 4, 13, 0, 0, 0}, 3},
+    {"Right Foot", "R_Foot", "fr.dat", {6, 5, 4, 13, 0, 0}, 4},
+    {"Left Bicep", "L_Bicep", "ual.dat", {7, 0, 13, 0, 0, 0}, 3},
+    {"Left Forearm", "L_Arm", "lal.dat", {8, 7, 0, 13, 0, 0}, 4},
+    {"Left Hand", "L_Hand", "hl.dat", {9, 8, 7, 0, 13, 0}, 5},
+    {"Left Thigh", "L_Thigh", "ull.dat", {10, 13, 0, 0, 0, 0}, 2},
+    {"Left Calf", "L_Calf", "lll.dat", {11, 10, 13, 0, 0, 0}, 3},
+    {"Left Foot", "L_Foot", "fl.dat", {12, 11, 10, 13, 0, 0}, 4},
+    {"Waist", "Waist", "waist.dat", {13, 0, 0, 0, 0, 0}, 1},
+    {"Head", "Head", "head.dat", {14, 0, 13, 0, 0, 0}, 3},
+    {"Hair", "Hair", "hair.dat", {15, 14, 0, 13, 0, 0}, 4},
+    {"Gun", "Gun", "gun.dat", {16, 3, 2, 1, 0, 13}, 6},
+}};
+
+const uint8_t* TexturePixels(const TextureBanks& banks, TextureRef ref) {
+  if (ref.index >= kTextureCount) return nullptr;
+  switch (ref.bank) {
+    case TextureBank::kSmall:
+      return banks.small[ref.index].data();
+    case TextureBank::kLarge:
+      return banks.large[ref.index].data();
+    case TextureBank::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours) {
+  RenderDescriptor d;
+  d.kind = kShadedFill;
+  d.vertexCount = static_cast<int16_t>(pointCount);
+  for (int k = 0; k < pointCount && k < kMaxPoints; ++k) {
+    d.entries[2 * k] = static_cast<int16_t>(3 * k);
+    d.entries[2 * k + 1] = colours[k];
+  }
+  if (pointCount >= 1 && pointCount <= kMaxPoints) {
+    d.entries[2 * pointCount] = 0;
+    d.entries[2 * pointCount + 1] = colours[0];
+  }
+  return d;
+}
+
+RenderDescriptor TexturedDescriptor(PolygonKind kind, TextureRef texture) {
+  RenderDescriptor d;
+  d.kind = kTextureFill;
+  d.texture = texture;
+  d.sizeShift = kind == kTextured32 ? 5 : 4;
+  d.coordShift = 4;
+  d.uAxis = 0;
+  d.vAxis = 3;
+  d.vertexCount = 4;
+  d.entries = {0, 0, 64, 3, 64, 64, 6, 64, 0, 9, 0, 0, 0, 0, 64};
+  return d;
+}
+
+FrameLabelParts FrameLabelOf(int frame) {
+  if (frame == 0) return {"STANDING", 0};
+  if (frame >= 1 && frame <= 12) return {"WALKING", frame};
+  if (frame == 13) return {"DUCKING", 0};
+  if (frame >= 14 && frame <= 25) return {"CRAWLING", frame - 13};
+  if (frame >= 26 && frame <= 36) return {"LJUMPING", frame - 25};
+  if (frame == 37) return {"LJUMPING (12) / LFALLING", 0};
+  if (frame >= 38 && frame <= 48) return {"RJUMPING", frame - 37};
+  if (frame == 49) return {"RJUMPING (12) / RFALLING", 0};
+  return {"UNUSED", 0};
+}
+
+char* FormatFrameLabel(int frame, char* out, int size) {
+  FrameLabelParts parts = FrameLabelOf(frame);
+  if (parts.number == 0) {
+    std::snprintf(out, static_cast<size_t>(size), "%s", parts.name);
+  } else {
+    std::snprintf(out, static_cast<size_t>(size), "%s (%i)", parts.name, parts.number);
+  }
+  return out;
+}
+
+bool IsAnimationStart(int frame) {
+  return frame == 0 || frame == 1 || frame == 13 || frame == 14 || frame == 26 || frame == 38;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,135 @@
+// The Actor: every table of the one humanoid being edited, sized as the files and the
+// renderer expect. Plain fixed-size data; loading overwrites it in place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelvo {
+
+constexpr int kLimbCount = 17;
+constexpr int kMaxPolygons = 127;
+constexpr int kMaxPoints = 4;
+constexpr int kFrameCount = 52;
+constexpr int kPointScale = 5;
+constexpr int kWaist = 13;
+
+struct LimbInfo {
+  const char* displayName;       // "Right Bicep"
+  const char* fileLabel;         // "R_Bicep", starts the Limb's lines in defines.dat / animat.dat
+  const char* meshFile;          // "uar.dat"
+  std::array<uint8_t, 6> chain;  // the Limb, its parent, ... up to the Waist; 0 behind
+  uint8_t chainLength;
+};
+
+// Built into the program; never changed.
+extern const std::array<LimbInfo, kLimbCount> kLimbTable;
+
+enum PolygonKind : uint8_t { kShaded = 0, kTextured16 = 1, kTextured32 = 2 };
+
+enum DescriptorKind : int16_t { kFlatFill = 3, kShadedFill = 4, kTextureFill = 5 };
+
+// Which texture a TextureFill descriptor uses: a bank and an entry, so the number saved
+// in a mesh file is always the one that was loaded.
+enum class TextureBank : uint8_t { kNone = 0, kSmall = 1, kLarge = 2 };
+struct TextureRef {
+  TextureBank bank = TextureBank::kNone;
+  uint8_t index = 0;  // 0..9
+  bool operator==(const TextureRef&) const = default;
+};
+
+struct RenderDescriptor {
+  int16_t kind = 0;  // DescriptorKind
+  int16_t flatColour = 0;
+  TextureRef texture;
+  int16_t sizeShift = 0;   // 4: 16 x 16, 5: 32 x 32
+  int16_t coordShift = 0;  // 4 for every textured Polygon
+  int16_t uAxis = 0;       // word position of U in the TextureAxes list
+  int16_t vAxis = 0;       // word position of V
+  int16_t vertexCount = 0;
+  // n + 1 entries (the last repeats the first) of kind - 2 words each.
+  std::array<int16_t, 15> entries{};
+  bool operator==(const RenderDescriptor&) const = default;
+};
+
+struct Polygon {
+  uint8_t textureScale = 0;
+  int8_t pointCount = 0;
+  std::array<std::array<int16_t, 3>, kMaxPoints> points{};  // model units
+  uint8_t alp = 0;
+  uint8_t bet = 0;
+  uint8_t gam = 0;
+  bool operator==(const Polygon&) const = default;
+};
+
+struct Vec3 {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t z = 0;
+  bool operator==(const Vec3&) const = default;
+};
+
+struct Angles {
+  uint8_t alp = 0;
+  uint8_t bet = 0;
+  uint8_t gam = 0;
+  bool operator==(const Angles&) const = default;
+};
+
+struct LimbDefinition {
+  Vec3 joint;                        // pivot in the parent's frame, render units
+  std::array<uint8_t, 3> carried{};  // kept for a faithful save, used for nothing else
+  bool operator==(const LimbDefinition&) const = default;
+};
+
+constexpr int kOutputNameMax = 13;
+
+struct ActorSettings {
+  int16_t modelViewZ = 4700;
+  int16_t modelViewY = -220;
+  int16_t firstExportFrame = 0;  // only the low 8 bits are used
+  int16_t endExportFrame = 38;   // exclusive
+  int16_t firstTileNumber = 5120;
+  int16_t firstTileSlot = 0;
+  std::array<char, kOutputNameMax + 1> outputName{"tiles020.art"};
+  bool operator==(const ActorSettings&) const = default;
+};
+
+struct Actor {
+  ActorSettings settings;
+  std::array<LimbDefinition, kLimbCount> limbs{};
+  std::array<uint8_t, kLimbCount> polygonCount{};
+  std::array<std::array<uint8_t, kMaxPolygons>, kLimbCount> kinds{};
+  std::array<std::array<Polygon, kMaxPolygons>, kLimbCount> polygons{};
+  std::array<std::array<RenderDescriptor, kMaxPolygons>, kLimbCount> descriptors{};
+  std::array<std::array<Angles, kFrameCount>, kLimbCount> pose{};  // [limb][frame]
+  std::array<Vec3, kFrameCount> frameOffset{};
+};
+
+constexpr int kTextureCount = 10;
+struct TextureBanks {
+  // Row by row: pixel (x, y) at y * size + x.
+  std::array<std::array<uint8_t, 16 * 16>, kTextureCount> small{};
+  std::array<std::array<uint8_t, 32 * 32>, kTextureCount> large{};
+};
+
+// The texels a descriptor's texture reference names, or nullptr for none.
+const uint8_t* TexturePixels(const TextureBanks& banks, TextureRef ref);
+
+// The two stored RenderDescriptor layouts.
+RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours);
+RenderDescriptor TexturedDescriptor(PolygonKind kind, TextureRef texture);
+
+// Frame label as the editor shows it: "WALKING (3)", "DUCKING", "LJUMPING (12) / LFALLING".
+struct FrameLabelParts {
+  const char* name;
+  int number;  // 0 when the label has no number
+};
+FrameLabelParts FrameLabelOf(int frame);
+// Writes the formatted label ("%s" or "%s (%i)") into out; returns out.
+char* FormatFrameLabel(int frame, char* out, int size);
+
+// First frames of STANDING, WALKING, DUCKING, CRAWLING, LJUMPING, RJUMPING.
+bool IsAnimationStart(int frame);
+
+}  // namespace kelvo

@@ -1,0 +1,31 @@
+// Readers and writers of the model's files. Paths are the data directory prefix (empty, or a
+// directory ending in '/') followed by the file name.
+#pragma once
+
+#include <string>
+
+#include "gfx/framebuffer.h"
+#include "model/actor.h"
+
+namespace kelvo {
+
+// Reads actor.dat, defines.dat, animat.dat and the 17 mesh files into a scratch Actor and
+// replaces `actor` only when all of them read cleanly. On failure `actor` is unchanged and
+// `error` names the file, the line and the problem.
+bool LoadActor(Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
+               std::string* error);
+
+// Writes defines.dat, animat.dat and the 17 mesh files, each through a temporary file renamed
+// into place. On failure `error` says which file and why; files already replaced stay new,
+// the others stay whole.
+bool SaveActor(const Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
+               std::string* error);
+
+// Reads the twenty textures from an ART file; 1 when the header was accepted, 0 otherwise
+// (the caller posts "error loading textures").
+int LoadTextures(TextureBanks& textures, const std::string& path);
+
+// Reads 768 bytes of 6-bit colour registers. A missing or short file is an error.
+bool ReadPalette(Palette& palette, const std::string& path, std::string* error);
+
+}  // namespace kelvo

@@ -1,0 +1,33 @@
+// What the program needs from the machine: keyboard, text console, break hook, clock and the
+// 320 x 200 x 256 video mode. Back ends: SDL2 (a window) and headless (scripted keys).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gfx/framebuffer.h"
+
+namespace kelvo {
+
+class Platform : public VideoOut {
+ public:
+  // Keyboard. A key is read only when one is waiting; an extended key reads as 0 and then
+  // its scan code (71..83). Before graphics mode the keys come from the text console.
+  virtual bool KeyWaiting() = 0;
+  virtual uint8_t ReadKey() = 0;
+  virtual bool ShiftHeld() = 0;
+
+  // Text console.
+  virtual void ClearConsole() = 0;
+  virtual void Print(std::string_view text) = 0;
+  // False when nobody can answer a prompt (standard input is not a terminal).
+  virtual bool ConsoleIsInteractive() = 0;
+
+  // Makes a console break (Ctrl-C) do nothing.
+  virtual void InstallBreakHook() = 0;
+
+  // Milliseconds since program start.
+  virtual int32_t Milliseconds() = 0;
+};
+
+}  // namespace kelvo

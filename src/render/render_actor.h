@@ -1,0 +1,59 @@
+// Posing the Actor for one frame and view, depth-sorting its Polygons and drawing them from the
+// farthest to the nearest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "gfx/gfx.h"
+#include "model/actor.h"
+
+namespace kelvo {
+
+constexpr int kMaxDrawEntries = kLimbCount * kMaxPolygons;  // 2159
+
+struct View {
+  uint8_t alp = 0;
+  uint8_t bet = 0;
+  uint8_t gam = 0;
+  Vec3 position;
+};
+
+struct DrawEntry {
+  int16_t limb = 0;
+  int16_t polygon = 0;
+  float depthKey = 0.0f;
+};
+
+// The renderer's one working set, reused by every picture.
+struct RenderWork {
+  std::array<DrawEntry, kMaxDrawEntries> drawList{};
+  std::array<int16_t, kMaxDrawEntries> drawOrder{};
+  int16_t drawCount = 0;
+  std::array<int16_t, 12> points{};  // posed points, camera space
+  std::array<int16_t, 6> axes{};     // posed TextureAxes, U then V
+};
+
+using LimbFilter = std::array<bool, kLimbCount>;
+constexpr LimbFilter kAllLimbs = {true, true, true, true, true, true, true, true, true,
+                                  true, true, true, true, true, true, true, true};
+
+// Lets the editor draw a Polygon in a highlight look instead of its own descriptor.
+class ChooseLook {
+ public:
+  virtual ~ChooseLook() = default;
+  virtual const RenderDescriptor& Choose(int limb, int polygon, const RenderDescriptor& own) = 0;
+  virtual void AfterDraw(int limb, int polygon) = 0;
+};
+
+// Poses Polygon `polygon` of `limb` for `frame` and `view` into work.points and work.axes.
+void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon, int frame,
+                 const View& view);
+
+void RenderActor(Gfx& gfx, RenderWork& work, const Actor& actor, const TextureBanks& textures,
+                 int frame, const View& view, const LimbFilter& filter, ChooseLook* look);
+
+// Fills work.drawOrder from work.drawList: nearest first, equal keys in collection order.
+void SortDrawList(RenderWork& work);
+
+}  // namespace kelvo
