@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app/program.h"
 
-int main() {
-  std::puts("KELVO");
-  return 1;
+int main(int argc, char** argv) {
+  return kelvo::RunProgram(argc, argv, kelvo::DefaultServices());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gfx/framebuffer.h"
@@ -28,6 +29,14 @@ class Platform : public VideoOut {
 
   // Milliseconds since program start.
   virtual int32_t Milliseconds() = 0;
+
+  // Called by the main loop at the start of every pass: a scripted keyboard types its next key
+  // and a stepped clock advances here. Never waits.
+  virtual void BeginPass() {}
+
+  // Called once at shut-down, after graphics mode was left: writes whatever the back end was
+  // asked to keep (the headless screenshot). False with `error` set when that failed.
+  virtual bool Finish(std::string* /*error*/) { return true; }
 };
 
 }  // namespace kelvo

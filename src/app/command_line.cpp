@@ -1,0 +1,185 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/key_script.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr const char* kValidOptions =
+    "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
+    "--scale N, --png DIR, --views 5|7|8";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ParseInt(std::string_view text, int lowest, int highest, int& value) {
+  int parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
+  if (parsed < lowest || parsed > highest) return false;
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
+std::string DataDirectoryFrom(const std::string& argument) {
+  if (argument.empty() || argument.back() == '/') return argument;
+  return argument + '/';
+}
+
+void ApplyArgumentTable(const std::vector<std::string>& arguments, std::string& dataDirectory,
+                        bool& automakeMode) {
+  dataDirectory.clear();
+  automakeMode = false;
+  if (arguments.empty()) return;
+  if (!EqualsIgnoringCase(arguments[0], "-automake")) {
+    dataDirectory = DataDirectoryFrom(arguments[0]);
+    return;
+  }
+  automakeMode = true;
+  if (arguments.size() >= 2) dataDirectory = DataDirectoryFrom(arguments[1]);
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string* error) {
+  line = CommandLine{};
+  std::vector<std::string> arguments;
+  bool optionsEnded = false;
+  bool headless = false;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (optionsEnded || !word.starts_with("--")) {
+      arguments.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {  // everything after is an argument, even if it starts with "--"
+      optionsEnded = true;
+      continue;
+    }
+    std::string name(word);
+    std::string value;
+    bool hasValue = false;
+    if (size_t equals = name.find('='); equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+      hasValue = true;
+    }
+    auto takeValue = [&]() {
+      if (hasValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      hasValue = true;
+      return true;
+    };
+    auto noValue = [&]() { return !hasValue; };
+
+    if (name == "--help") {
+      if (!noValue()) return fail("--help takes no value");
+      line.help = true;
+    } else if (name == "--version") {
+      if (!noValue()) return fail("--version takes no value");
+      line.version = true;
+    } else if (name == "--headless") {
+      if (!noValue()) return fail("--headless takes no value");
+      headless = true;
+    } else if (name == "--keys") {
+      if (!takeValue()) return fail("--keys needs a key script, e.g. --keys \"r a Esc\"");
+      std::vector<ScriptStep> steps;
+      std::string why;
+      if (!ParseKeyScript(value, steps, &why)) return fail("--keys: " + why);
+      line.platform.keyScript = value;
+      headless = true;
+    } else if (name == "--clock-step") {
+      int ms = 0;
+      if (!takeValue()) return fail("--clock-step needs a number of milliseconds");
+      if (!ParseInt(value, 0, 1000000, ms)) {
+        return fail("--clock-step: '" + value +
+                    "' is not a number of milliseconds from 0 to 1000000");
+      }
+      line.platform.clockStepMs = ms;
+      headless = true;
+    } else if (name == "--screenshot") {
+      if (!takeValue() || value.empty()) return fail("--screenshot needs a file name");
+      line.platform.screenshotPath = value;
+      headless = true;
+    } else if (name == "--scale") {
+      int scale = 0;
+      if (!takeValue()) return fail("--scale needs a whole factor, e.g. --scale 3");
+      if (!ParseInt(value, 1, 16, scale)) {
+        return fail("--scale: '" + value + "' is not a whole factor from 1 to 16");
+      }
+      line.platform.scale = scale;
+    } else if (name == "--png") {
+      if (!takeValue() || value.empty()) return fail("--png needs a directory");
+      line.options.pngDirectory = value;
+    } else if (name == "--views") {
+      int views = 0;
+      if (!takeValue()) return fail("--views needs 5, 7 or 8");
+      if (!ParseInt(value, 5, 8, views) || views == 6) {
+        return fail("--views: '" + value + "' is not 5, 7 or 8");
+      }
+      line.options.views = views;
+    } else {
+      return fail("unknown option '" + name + "'; the options are: " + kValidOptions);
+    }
+  }
+
+  ApplyArgumentTable(arguments, line.dataDirectory, line.automakeMode);
+  line.platform.headless = headless || line.automakeMode;
+  return true;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: kelvo [OPTIONS] [DIR]\n"
+      "       kelvo [OPTIONS] -automake [DIR]\n"
+      "\n"
+      "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
+      "tiles into an ART tile file.\n"
+      "\n"
+      "  DIR          the data directory (palette.dat, tiles014.art, actor.dat, defines.dat,\n"
+      "               animat.dat and the 17 limb mesh files); default: the current directory\n"
+      "  -automake    no banner and no editor: load the actor, export the sprites into the\n"
+      "               current directory (tiles000.ar_, then the ART file), and end\n"
+      "\n"
+      "Options (anywhere on the command line; \"--\" ends them):\n"
+      "  --help             show this text\n"
+      "  --version          show the version\n"
+      "  --headless         run the editor without a window (-automake always does)\n"
+      "  --keys SCRIPT      headless keyboard: the keys to type (implies --headless)\n"
+      "  --clock-step MS    headless clock: advance MS milliseconds per pass of the main loop\n"
+      "                     instead of following the real clock (implies --headless)\n"
+      "  --screenshot FILE  headless: write the last frame shown as an indexed PNG\n"
+      "                     (implies --headless)\n"
+      "  --scale N          window: show each pixel N x N (default: the largest that fits)\n"
+      "  --png DIR          export: also write every exported tile as a PNG into DIR\n"
+      "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
+      "\n";
+  text += KeyScriptHelp();
+  text +=
+      "\n"
+      "Exit status: 1 when the run ends normally (in both modes), 2 when it fails (a data\n"
+      "file cannot be read, the export cannot write its file, a bad option, no display).\n"
+      "--help and --version end with 0.\n";
+  return text;
+}
+
+}  // namespace kelvo

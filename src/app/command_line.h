@@ -1,0 +1,37 @@
+// The command line: the program's options (every word starting with "--", taken out wherever it
+// stands) and then the argument table for the data directory and -automake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "platform/make_platform.h"
+
+namespace kelvo {
+
+struct CommandLine {
+  std::string dataDirectory;  // empty, or the directory followed by '/'
+  bool automakeMode = false;
+  Options options;
+  PlatformChoice platform;
+  bool help = false;
+  bool version = false;
+};
+
+// The data directory prefix for a directory argument: the argument followed by '/', unless it
+// already ends in one; an empty argument means the current directory.
+std::string DataDirectoryFrom(const std::string& argument);
+
+// The argument table: none; DIR; -automake (any letter case); -automake DIR. Further arguments
+// are ignored.
+void ApplyArgumentTable(const std::vector<std::string>& arguments, std::string& dataDirectory,
+                        bool& automakeMode);
+
+// False with `error` set for an unknown option or a missing or invalid option value.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string* error);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace kelvo

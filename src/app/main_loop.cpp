@@ -1,0 +1,55 @@
+#include "app/main_loop.h"
+
+namespace kelvo {
+
+void StartTimers(Timers& timers, int32_t now) {
+  timers.blink.period = 750;
+  timers.message.period = 3000;
+  timers.texturePreview.period = 4000;
+  timers.flash.period = 1000;
+  for (Timer* timer : {&timers.blink, &timers.message, &timers.texturePreview, &timers.flash}) {
+    timer->start = now;
+  }
+}
+
+void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKeyFn& handleKey) {
+  Platform& platform = context.platform;
+  context.running = true;
+  while (context.running) {
+    platform.BeginPass();
+    if (platform.KeyWaiting()) {
+      uint8_t c = platform.ReadKey();
+      const uint16_t plain = c != 0 ? 1 : 0;
+      while (c == 0 && platform.KeyWaiting()) c = platform.ReadKey();
+      handleKey(context, c, plain);
+    }
+    frameTick(context);
+  }
+}
+
+void StopMainLoop(Context& context) {
+  context.running = false;
+}
+
+void FrameTick(Context& context, const ExportFn& exportSprites, const DrawScreenFn& drawScreen,
+               std::ostream& errors) {
+  auto exportOnce = [&] {
+    std::string error;
+    if (!exportSprites(context, &error)) {
+      context.failed = true;
+      errors << "kelvo: " << (error.empty() ? "the export failed" : error) << '\n';
+      errors.flush();
+    }
+  };
+  if (context.automakeMode) {
+    exportOnce();
+    StopMainLoop(context);
+  } else if (context.exportRequested) {
+    context.exportRequested = false;
+    exportOnce();
+  } else {
+    drawScreen(context);
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,35 @@
+// The one loop of the program: one key at most and one frame tick per pass, never a wait.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "app/context.h"
+
+namespace kelvo {
+
+using FrameTickFn = std::function<void(Context&)>;
+using HandleKeyFn = std::function<void(Context&, uint16_t key, uint16_t plain)>;
+
+// Sets all four timers' periods and their start stamps from one clock reading.
+void StartTimers(Timers& timers, int32_t now);
+
+// Runs passes while context.running stays set. A waiting key is read first; the 0 before an
+// extended key is folded into one call with the scan code and plain 0.
+void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKeyFn& handleKey);
+
+// The loop ends after the pass in progress.
+void StopMainLoop(Context& context);
+
+using ExportFn = std::function<bool(Context&, std::string*)>;
+using DrawScreenFn = std::function<void(Context&)>;
+
+// One pass's work: the export (then stop) in automake mode; a requested export; otherwise the
+// editor screen. A failed export is reported on `errors` at once and marks the run as failed;
+// the editor carries on, so unsaved work is not lost.
+void FrameTick(Context& context, const ExportFn& exportSprites, const DrawScreenFn& drawScreen,
+               std::ostream& errors);
+
+}  // namespace kelvo

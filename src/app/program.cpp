@@ -1,0 +1,143 @@
+#include "app/program.h"
+
+#include <iostream>
+
+#include "editor/key_map.h"
+#include "model/files.h"
+#include "render/editor_screen.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr const char* kNotice[20] = {
+    "  KELVO " KELVO_VERSION " - actor builder and sprite exporter",
+    "",
+    "  KELVO builds one low-poly humanoid actor of seventeen limbs, poses it",
+    "  through the fifty-two frames of its animations, and turns every frame,",
+    "  seen from five, seven or eight sides, into sprite tiles of an ART file.",
+    "",
+    "  Every action is one key press: choose limbs, polygons, points and",
+    "  frames, type or nudge their values, save or reload the model, and",
+    "  export the sprites with E. Esc ends the editor without saving.",
+    "",
+    "  The model is read from the data directory named on the command line,",
+    "  or from the current directory; the exported tiles are written to the",
+    "  current directory.",
+    "",
+    "  Run \"kelvo --help\" for the command line and its options.",
+    "",
+    "  Copyright (c) 2026 The KELVO developers. Free software under the MIT",
+    "  License: use, copy, change and share it; it comes with no warranty.",
+    "",
+    "",
+};
+
+void Report(const Services& services, const std::string& message) {
+  if (services.errors == nullptr) return;
+  *services.errors << "kelvo: " << message << '\n';
+  services.errors->flush();
+}
+
+}  // namespace
+
+Services DefaultServices() {
+  Services services;
+  services.makePlatform = MakePlatform;
+  services.loadTextures = LoadTextures;
+  services.readPalette = ReadPalette;
+  services.loadActor = LoadActor;
+  services.buildTrigTables = BuildTrigTables;
+  services.exportSprites = ExportSprites;
+  services.drawEditorScreen = DrawEditorScreen;
+  services.handleKey = HandleKey;
+  services.out = &std::cout;
+  services.errors = &std::cerr;
+  return services;
+}
+
+std::string BannerText() {
+  const std::string dashes(79, '-');
+  std::string text = dashes + "\n";
+  for (const char* line : kNotice) text += std::string(line) + "\n";
+  text += dashes + "\n\n(hit the space bar to continue)";
+  return text;
+}
+
+void ShowBanner(Platform& platform) {
+  while (platform.KeyWaiting()) platform.ReadKey();
+  platform.ClearConsole();
+  platform.Print(BannerText());
+  if (platform.ConsoleIsInteractive()) {
+    while (platform.ReadKey() != ' ') {
+    }
+  }
+  while (platform.KeyWaiting()) platform.ReadKey();
+}
+
+int RunProgram(int argc, const char* const* argv, const Services& services) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, line, &error)) {
+    Report(services, error + "\n(kelvo --help shows the command line)");
+    return kExitFailure;
+  }
+  if (line.help || line.version) {
+    if (services.out != nullptr) {
+      *services.out << (line.help ? UsageText() : "kelvo " KELVO_VERSION "\n");
+      services.out->flush();
+    }
+    return 0;
+  }
+
+  std::unique_ptr<Platform> platform = services.makePlatform(line.platform, &error);
+  if (platform == nullptr) {
+    Report(services, error);
+    return kExitFailure;
+  }
+  std::unique_ptr<Context> context = MakeContext(*platform);
+  context->dataDirectory = line.dataDirectory;
+  context->automakeMode = line.automakeMode;
+  context->options = line.options;
+  context->editor.framesPerObject = static_cast<uint8_t>(line.options.views);
+
+  // The banner's prompt leaves the cursor at the end of its line.
+  auto endPromptLine = [&] {
+    if (!context->automakeMode) platform->Print("\n");
+  };
+
+  if (!context->automakeMode) ShowBanner(*platform);
+  StartTimers(context->editor.timers, platform->Milliseconds());
+  platform->InstallBreakHook();
+  if (services.loadTextures(context->textures, context->DataPath("tiles014.art")) == 0) {
+    PostMessage(context->editor, 28, platform->Milliseconds());
+  }
+  // A model that cannot be read stops the run here, still in text mode.
+  if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
+      !services.loadActor(context->actor, context->textures, context->dataDirectory, &error)) {
+    endPromptLine();
+    Report(services, error);
+    return kExitFailure;
+  }
+  EnterGraphicsMode(context->video, *platform, context->palette, context->frame);
+  services.buildTrigTables(context->gfx.trig);
+
+  std::ostream& errors = services.errors != nullptr ? *services.errors : std::cerr;
+  RunMainLoop(
+      *context,
+      [&](Context& c) { FrameTick(c, services.exportSprites, services.drawEditorScreen, errors); },
+      services.handleKey);
+
+  LeaveGraphicsMode(context->video);
+  if (!platform->Finish(&error)) {
+    context->failed = true;
+    Report(services, error);
+  }
+  if (!context->automakeMode) {
+    ShowBanner(*platform);
+    endPromptLine();
+  }
+  return context->failed ? kExitFailure : kExitNormal;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,45 @@
+// The whole run: command line, banner, start-up in its fixed order, the main loop, shut-down.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/context.h"
+#include "app/main_loop.h"
+#include "platform/make_platform.h"
+
+namespace kelvo {
+
+constexpr int kExitNormal = 1;  // the program's status for a run that ends normally
+constexpr int kExitFailure = 2;
+
+// The operations the run calls, so a test can stand in for any of them.
+struct Services {
+  std::function<std::unique_ptr<Platform>(const PlatformChoice&, std::string*)> makePlatform =
+      MakePlatform;
+  std::function<int(TextureBanks&, const std::string&)> loadTextures;
+  std::function<bool(Palette&, const std::string&, std::string*)> readPalette;
+  std::function<bool(Actor&, const TextureBanks&, const std::string&, std::string*)> loadActor;
+  std::function<void(TrigTables&)> buildTrigTables;
+  ExportFn exportSprites;
+  DrawScreenFn drawEditorScreen;
+  HandleKeyFn handleKey;
+  std::ostream* out = nullptr;     // --help, --version
+  std::ostream* errors = nullptr;  // what went wrong
+};
+
+// The program's own operations and streams.
+Services DefaultServices();
+
+// Discards waiting keys, prints the banner, waits for the space bar (only on a console someone
+// can answer), discards waiting keys again.
+void ShowBanner(Platform& platform);
+// The banner's text, prompt included (no line end after the prompt).
+std::string BannerText();
+
+int RunProgram(int argc, const char* const* argv, const Services& services);
+
+}  // namespace kelvo

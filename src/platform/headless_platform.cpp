@@ -1,0 +1,84 @@
+#include "platform/headless_platform.h"
+
+#include <cstring>
+
+#include "platform/png_file.h"
+
+namespace kelvo {
+
+HeadlessPlatform::HeadlessPlatform(HeadlessConfig config)
+    : config_(std::move(config)), start_(std::chrono::steady_clock::now()) {}
+
+void HeadlessPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
+  registers_ = registers;
+  graphics_ = true;
+}
+
+void HeadlessPlatform::ShowFrame(const uint8_t* pixels) {
+  if (!config_.screenshotPath.empty()) std::memcpy(lastFrame_.data(), pixels, lastFrame_.size());
+  ++framesShown_;
+}
+
+void HeadlessPlatform::SetTextMode() {
+  graphics_ = false;
+}
+
+int32_t HeadlessPlatform::Milliseconds() {
+  if (config_.clockStepMs >= 0) return steppedClock_;
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+void HeadlessPlatform::BeginPass() {
+  if (config_.clockStepMs >= 0) {
+    // The first pass sees the clock the timers started from.
+    if (!firstPass_)
+      steppedClock_ = static_cast<int32_t>(static_cast<uint32_t>(steppedClock_) +
+                                           static_cast<uint32_t>(config_.clockStepMs));
+  }
+  const int32_t now = Milliseconds();
+  if (firstPass_) {
+    lastTypedAt_ = now;
+    firstPass_ = false;
+  }
+  if (!graphics_ || buffered_ > readAt_) return;
+
+  // Type the next key once the pauses before it have passed; Esc once the script is done.
+  while (next_ < config_.keys.size() && config_.keys[next_].kind == ScriptStep::kPause) {
+    pendingPause_ += config_.keys[next_].pauseMs;
+    ++next_;
+  }
+  if (now - lastTypedAt_ < pendingPause_) return;
+  ScriptStep key;
+  key.code = 27;
+  if (next_ < config_.keys.size()) key = config_.keys[next_++];
+  buffered_ = 0;
+  readAt_ = 0;
+  if (key.extended) buffer_[buffered_++] = 0;
+  buffer_[buffered_++] = key.code;
+  bufferedShift_ = key.shift;
+  lastTypedAt_ = now;
+  pendingPause_ = 0;
+}
+
+bool HeadlessPlatform::KeyWaiting() {
+  return graphics_ && buffered_ > readAt_;
+}
+
+uint8_t HeadlessPlatform::ReadKey() {
+  if (buffered_ <= readAt_) return 0;
+  shift_ = bufferedShift_;
+  return buffer_[readAt_++];
+}
+
+bool HeadlessPlatform::Finish(std::string* error) {
+  if (config_.screenshotPath.empty()) return true;
+  if (framesShown_ == 0) {
+    if (error != nullptr) *error = config_.screenshotPath + ": no frame was shown to capture";
+    return false;
+  }
+  return WriteIndexedPng(config_.screenshotPath, lastFrame_.data(), 320, 200, registers_, error);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,298 @@
+#include "platform/sdl_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace kelvo {
+
+namespace {
+
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+
+WindowKey Character(uint8_t code) {
+  return {WindowKey::kCharacter, code, 0};
+}
+WindowKey Extended(uint8_t scan, char swallow = 0) {
+  return {WindowKey::kExtended, scan, swallow};
+}
+
+}  // namespace
+
+WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift) {
+  switch (key) {
+    case SDL_SCANCODE_BACKSPACE:
+      return Character(8);
+    case SDL_SCANCODE_TAB:
+      return Character(9);
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      return Character(13);
+    case SDL_SCANCODE_ESCAPE:
+      return Character(27);
+    case SDL_SCANCODE_HOME:
+      return Extended(71);
+    case SDL_SCANCODE_UP:
+      return Extended(72);
+    case SDL_SCANCODE_PAGEUP:
+      return Extended(73);
+    case SDL_SCANCODE_KP_MINUS:
+      return Extended(74, '-');
+    case SDL_SCANCODE_LEFT:
+      return Extended(75);
+    case SDL_SCANCODE_RIGHT:
+      return Extended(77);
+    case SDL_SCANCODE_KP_PLUS:
+      return Extended(78, '+');
+    case SDL_SCANCODE_END:
+      return Extended(79);
+    case SDL_SCANCODE_DOWN:
+      return Extended(80);
+    case SDL_SCANCODE_PAGEDOWN:
+      return Extended(81);
+    case SDL_SCANCODE_INSERT:
+      return Extended(82);
+    case SDL_SCANCODE_DELETE:
+      return Extended(83);
+    default:
+      break;
+  }
+  if (numLock && !shift) return {};  // the digit comes through text input
+  switch (key) {
+    case SDL_SCANCODE_KP_7:
+      return Extended(71, '7');
+    case SDL_SCANCODE_KP_8:
+      return Extended(72, '8');
+    case SDL_SCANCODE_KP_9:
+      return Extended(73, '9');
+    case SDL_SCANCODE_KP_4:
+      return Extended(75, '4');
+    case SDL_SCANCODE_KP_5:
+      return Extended(76, '5');
+    case SDL_SCANCODE_KP_6:
+      return Extended(77, '6');
+    case SDL_SCANCODE_KP_1:
+      return Extended(79, '1');
+    case SDL_SCANCODE_KP_2:
+      return Extended(80, '2');
+    case SDL_SCANCODE_KP_3:
+      return Extended(81, '3');
+    case SDL_SCANCODE_KP_0:
+      return Extended(82, '0');
+    case SDL_SCANCODE_KP_PERIOD:
+      return Extended(83, '.');
+    default:
+      return {};
+  }
+}
+
+int FittingScale(int width, int height) {
+  int scale = std::min(width / kScreenWidth, height / kScreenHeight);
+  return scale < 1 ? 1 : scale;
+}
+
+SdlPlatform::SdlPlatform(int scale) : start_(std::chrono::steady_clock::now()), scale_(scale) {}
+
+std::unique_ptr<SdlPlatform> SdlPlatform::Open(int scale, std::string* error) {
+  // Ctrl-C is the program's to ignore, not a request to close the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = requested != nullptr && *requested != '\0';
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // Without a Wayland session, asking Wayland only prints noise on the terminal.
+  if (!chosen && (wayland == nullptr || *wayland == '\0')) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* display = std::getenv("DISPLAY");
+    if (error != nullptr) {
+      if (chosen) {
+        *error = SDL_GetError();
+      } else if (display == nullptr || *display == '\0') {
+        *error = "DISPLAY is not set";
+      } else {
+        *error = std::string("cannot open display ") + display + ": " + SDL_GetError();
+      }
+    }
+    return nullptr;
+  }
+  // SDL falls back to drivers that show nothing; only take them when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error != nullptr) *error = "no window system found";
+    return nullptr;
+  }
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      scale = FittingScale(usable.w, usable.h);
+    } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      scale = FittingScale(mode.w, mode.h);
+    } else {
+      scale = 2;
+    }
+  }
+  std::unique_ptr<SdlPlatform> platform(new SdlPlatform(scale));
+  auto fail = [&](const char* what) {
+    if (error != nullptr) *error = std::string(what) + ": " + SDL_GetError();
+    return nullptr;
+  };
+  platform->window_ = SDL_CreateWindow("KELVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       kScreenWidth * scale, kScreenHeight * scale,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (platform->window_ == nullptr) return fail("cannot open a window");
+  platform->renderer_ = SDL_CreateRenderer(platform->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (platform->renderer_ == nullptr)
+    platform->renderer_ = SDL_CreateRenderer(platform->window_, -1, 0);
+  if (platform->renderer_ == nullptr) return fail("cannot draw into the window");
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(platform->renderer_, &info) == 0) {
+    platform->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_RenderSetLogicalSize(platform->renderer_, kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(platform->renderer_, SDL_TRUE);
+  platform->texture_ = SDL_CreateTexture(platform->renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (platform->texture_ == nullptr) return fail("cannot make the picture's texture");
+  SDL_StopTextInput();
+  return platform;
+}
+
+SdlPlatform::~SdlPlatform() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+void SdlPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
+  console_.RestoreMode();
+  for (int i = 0; i < 256; ++i) {
+    // The DAC's 6-bit values stretched so 63 is full brightness.
+    auto expand = [](uint8_t v) -> uint32_t {
+      v &= 0x3F;
+      return static_cast<uint32_t>((v << 2) | (v >> 4));
+    };
+    colours_[i] = 0xFF000000u | expand(registers[3 * i]) << 16 | expand(registers[3 * i + 1]) << 8 |
+                  expand(registers[3 * i + 2]);
+  }
+  count_ = 0;
+  graphics_ = true;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_StartTextInput();
+  lastPresent_ = std::chrono::steady_clock::now();
+}
+
+void SdlPlatform::ShowFrame(const uint8_t* pixels) {
+  for (int i = 0; i < kFrameBytes; ++i) rgb_[i] = colours_[pixels[i]];
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  Pace();
+  // Keeps the window answering while a long export shows view after view; keys typed meanwhile
+  // wait in the buffer.
+  PumpEvents();
+}
+
+// Without vsync the idle editor would spin a core: hold each picture for one display period.
+void SdlPlatform::Pace() {
+  auto now = std::chrono::steady_clock::now();
+  if (!vsync_) {
+    auto due = lastPresent_ + kFramePeriod;
+    if (now < due) {
+      std::this_thread::sleep_for(due - now);
+      now = due;
+    }
+  }
+  lastPresent_ = now;
+}
+
+void SdlPlatform::SetTextMode() {
+  graphics_ = false;
+  SDL_StopTextInput();
+  SDL_HideWindow(window_);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  count_ = 0;
+}
+
+void SdlPlatform::Type(uint8_t code, bool shift) {
+  if (count_ >= static_cast<int>(keys_.size())) return;
+  keys_[(head_ + count_) % keys_.size()] = {code, shift};
+  ++count_;
+}
+
+void SdlPlatform::TypeExtended(uint8_t scan, bool shift) {
+  if (count_ + 2 > static_cast<int>(keys_.size())) return;
+  Type(0, shift);
+  Type(scan, shift);
+}
+
+void SdlPlatform::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Type(27, false);  // closing the window is Esc
+        break;
+      case SDL_KEYDOWN: {
+        const uint16_t mod = event.key.keysym.mod;
+        textShift_ = (mod & KMOD_SHIFT) != 0;
+        WindowKey key =
+            TranslateWindowKey(event.key.keysym.scancode, (mod & KMOD_NUM) != 0, textShift_);
+        swallowText_ = key.swallowText;
+        if (key.kind == WindowKey::kCharacter) Type(key.code, textShift_);
+        if (key.kind == WindowKey::kExtended) TypeExtended(key.code, textShift_);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        for (const char* c = event.text.text; *c != '\0'; ++c) {
+          if (swallowText_ != 0 && *c == swallowText_) {
+            swallowText_ = 0;
+            continue;
+          }
+          auto code = static_cast<unsigned char>(*c);
+          if (code >= 32 && code <= 126) Type(code, textShift_);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool SdlPlatform::KeyWaiting() {
+  if (!graphics_) return console_.KeyWaiting();
+  if (count_ == 0) PumpEvents();
+  return count_ > 0;
+}
+
+uint8_t SdlPlatform::ReadKey() {
+  if (!graphics_) return console_.ReadKey();
+  if (count_ == 0) return 0;
+  TypedByte typed = keys_[head_];
+  head_ = (head_ + 1) % static_cast<int>(keys_.size());
+  --count_;
+  shift_ = typed.shift;
+  return typed.code;
+}
+
+bool SdlPlatform::ShiftHeld() {
+  return graphics_ && shift_;
+}
+
+int32_t SdlPlatform::Milliseconds() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+}  // namespace kelvo
