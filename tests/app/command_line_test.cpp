@@ -1,0 +1,100 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+bool Parse(std::vector<const char*> words, CommandLine& line, std::string* error = nullptr) {
+  words.insert(words.begin(), "kelvo");
+  return ParseCommandLine(static_cast<int>(words.size()), words.data(), line, error);
+}
+
+TEST(CommandLine, ArgumentTable) {
+  struct Case {
+    std::vector<const char*> words;
+    std::string dataDirectory;
+    bool automake;
+  };
+  const Case cases[] = {
+      {{}, "", false},
+      {{"DATA"}, "DATA/", false},
+      {{"data/model/"}, "data/model/", false},  // no second separator
+      {{"-automake"}, "", true},
+      {{"-AutoMake"}, "", true},
+      {{"-AUTOMAKE", "DATA"}, "DATA/", true},
+      {{"-automake", "DATA", "ignored", "too"}, "DATA/", true},
+      {{"DATA", "-automake"}, "DATA/", false},  // only the first word can ask for automake
+      {{"-automak"}, "-automak/", false},
+      {{""}, "", false},  // an empty directory is the current one, never the root
+      {{"/a/directory/name/far/longer/than/twenty-seven/characters"},
+       "/a/directory/name/far/longer/than/twenty-seven/characters/", false},
+      // options are taken out wherever they stand, so -automake keeps its place
+      {{"--headless", "-automake", "--views", "5", "DATA"}, "DATA/", true},
+      {{"--", "--odd-name"}, "--odd-name/", false},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, line, &error)) << error;
+    std::string shown;
+    for (const char* w : c.words) shown += std::string("[") + w + "]";
+    EXPECT_EQ(line.dataDirectory, c.dataDirectory) << shown;
+    EXPECT_EQ(line.automakeMode, c.automake) << shown;
+  }
+}
+
+TEST(CommandLine, OwnOptions) {
+  CommandLine line;
+  ASSERT_TRUE(Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3"}, line));
+  EXPECT_EQ(line.options.pngDirectory, "tiles");
+  EXPECT_EQ(line.options.views, 7);
+  EXPECT_EQ(line.platform.scale, 3);
+  EXPECT_FALSE(line.platform.headless);
+
+  ASSERT_TRUE(Parse({"--keys", "r a S+Up", "--clock-step=10", "--screenshot", "x.png"}, line));
+  EXPECT_TRUE(line.platform.headless);  // a key script means a headless run
+  EXPECT_EQ(line.platform.keyScript, "r a S+Up");
+  EXPECT_EQ(line.platform.clockStepMs, 10);
+  EXPECT_EQ(line.platform.screenshotPath, "x.png");
+
+  ASSERT_TRUE(Parse({"-automake"}, line));
+  EXPECT_TRUE(line.platform.headless);
+  EXPECT_EQ(line.platform.clockStepMs, -1);
+  EXPECT_EQ(line.options.views, 8);
+
+  ASSERT_TRUE(Parse({"--help"}, line));
+  EXPECT_TRUE(line.help);
+  ASSERT_TRUE(Parse({"--version"}, line));
+  EXPECT_TRUE(line.version);
+}
+
+TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'; the options are: --help"},
+      {{"--views", "6"}, "--views: '6' is not 5, 7 or 8"},
+      {{"--views"}, "--views needs"},
+      {{"--scale", "0"}, "--scale: '0'"},
+      {{"--scale", "2x"}, "--scale: '2x'"},
+      {{"--clock-step", "-5"}, "--clock-step: '-5'"},
+      {{"--png"}, "--png needs a directory"},
+      {{"--screenshot="}, "--screenshot needs a file name"},
+      {{"--keys", "r Bogus"}, "'Bogus'"},
+      {{"--headless=yes"}, "--headless takes no value"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(Parse(c.words, line, &error)) << c.words[0];
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

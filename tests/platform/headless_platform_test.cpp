@@ -1,0 +1,177 @@
+#include "platform/headless_platform.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/png_file.h"
+
+namespace kelvo {
+namespace {
+
+HeadlessPlatform Scripted(const char* script, int32_t step) {
+  HeadlessConfig config;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(script, config.keys, &error)) << error;
+  config.clockStepMs = step;
+  return HeadlessPlatform(std::move(config));
+}
+
+// Runs passes as the main loop does and records, per pass, the clock and what was read.
+std::vector<std::string> Passes(HeadlessPlatform& p, int count) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < count; ++i) {
+    p.BeginPass();
+    std::string pass = std::to_string(p.Milliseconds()) + ":";
+    while (p.KeyWaiting()) {
+      pass += " " + std::to_string(p.ReadKey());
+      if (p.ShiftHeld()) pass += "S";
+    }
+    seen.push_back(pass);
+  }
+  return seen;
+}
+
+TEST(HeadlessPlatform, TypesOneKeyPerPassThenEsc) {
+  HeadlessPlatform p = Scripted("r S+Up Left", 10);
+  EXPECT_FALSE(p.ConsoleIsInteractive());
+  p.BeginPass();
+  EXPECT_FALSE(p.KeyWaiting());  // the script is the graphics screen's keyboard only
+  p.SetGraphicsMode({});
+  EXPECT_EQ(Passes(p, 5), (std::vector<std::string>{"10: 114", "20: 0S 72S", "30: 0 75", "40: 27",
+                                                    "50: 27"}));
+}
+
+TEST(HeadlessPlatform, PausesLetTheClockRunWithNoKey) {
+  HeadlessPlatform p = Scripted("+25 a +20ms +10", 10);
+  p.SetGraphicsMode({});
+  EXPECT_EQ(Passes(p, 8), (std::vector<std::string>{"0:", "10:", "20:", "30: 97", "40:", "50:",
+                                                    "60: 27", "70: 27"}));
+}
+
+TEST(HeadlessPlatform, RealClockRuns) {
+  HeadlessPlatform p = Scripted("", -1);
+  int32_t first = p.Milliseconds();
+  EXPECT_GE(first, 0);
+  p.BeginPass();
+  EXPECT_GE(p.Milliseconds(), first);
+}
+
+std::filesystem::path TempPath(const char* name) {
+  return std::filesystem::temp_directory_path() /
+         (std::string("kelvo-") + std::to_string(::getpid()) + "-" + name);
+}
+
+struct ReadPng {
+  int width = 0, height = 0, colourType = -1, bitDepth = 0;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> pixels;
+};
+
+ReadPng Load(const std::filesystem::path& path) {
+  ReadPng out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return ReadPng{};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  out.colourType = png_get_color_type(png, info);
+  out.bitDepth = png_get_bit_depth(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  out.palette.assign(colours, colours + count);
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return out;
+}
+
+TEST(HeadlessPlatform, ScreenshotKeepsTheLastFrameWithTheExpandedPalette) {
+  const auto path = TempPath("shot.png");
+  HeadlessConfig config;
+  config.screenshotPath = path.string();
+  HeadlessPlatform p(config);
+  std::array<uint8_t, 768> registers{};
+  registers[0] = 63;                  // colour 0 bright red
+  registers[3 * 7 + 1] = 32;          // colour 7 half green
+  registers[3 * 255 + 2] = 0x40 | 1;  // only the low six bits count
+  p.SetGraphicsMode(registers);
+  std::vector<uint8_t> frame(64000, 3);
+  p.ShowFrame(frame.data());
+  frame[0] = 7;
+  frame[63999] = 255;
+  p.ShowFrame(frame.data());
+  p.SetTextMode();
+  std::string error;
+  ASSERT_TRUE(p.Finish(&error)) << error;
+
+  ReadPng png = Load(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 200);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png.bitDepth, 8);
+  ASSERT_EQ(png.palette.size(), 256u);
+  EXPECT_EQ(png.palette[0].red, 255);
+  EXPECT_EQ(png.palette[7].green, 130);
+  EXPECT_EQ(png.palette[255].blue, 4);
+  EXPECT_EQ(png.pixels[0], 7);
+  EXPECT_EQ(png.pixels[1], 3);
+  EXPECT_EQ(png.pixels[63999], 255);
+}
+
+TEST(HeadlessPlatform, ScreenshotFailuresAreReported) {
+  HeadlessConfig config;
+  config.screenshotPath = TempPath("never.png").string();
+  HeadlessPlatform nothingShown(config);
+  std::string error;
+  EXPECT_FALSE(nothingShown.Finish(&error));
+  EXPECT_NE(error.find("no frame was shown"), std::string::npos);
+
+  config.screenshotPath = "/nonexistent-kelvo-dir/shot.png";
+  HeadlessPlatform unwritable(config);
+  std::vector<uint8_t> frame(64000, 0);
+  unwritable.ShowFrame(frame.data());
+  EXPECT_FALSE(unwritable.Finish(&error));
+  EXPECT_NE(error.find("/nonexistent-kelvo-dir/shot.png: "), std::string::npos) << error;
+}
+
+TEST(PngFile, SixBitValuesStretchToFullRange) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 4}, {16, 65}, {32, 130}, {63, 255},
+                                               {64, 0}, {0xFF, 255}};
+  for (auto [six, eight] : cases) EXPECT_EQ(ExpandSixBit(six), eight) << int(six);
+}
+
+TEST(PngFile, AFailedWriteLeavesTheOldPicture) {
+  const auto dir = TempPath("pngdir");
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "keep.png";
+  { std::ofstream(path) << "old"; }
+  // The temporary file's name is taken by a directory, so the write fails even for root.
+  std::filesystem::create_directories(dir / "keep.png.tmp");
+  std::vector<uint8_t> pixels(4, 1);
+  std::string error;
+  EXPECT_FALSE(WriteIndexedPng(path.string(), pixels.data(), 2, 2, {}, &error));
+  std::ifstream in(path);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+  EXPECT_NE(error.find(path.string() + ": "), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvo
