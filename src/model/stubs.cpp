@@ -2,10 +2,16 @@
 #include "model/files.h"
 
 namespace kelvo {
-bool LoadActor(Actor&, const TextureBanks&, const std::string&, std::string*) { return true; }
+bool LoadActor(Actor&, const TextureBanks&, const std::string&, std::string*) {
+  return true;
+}
 bool SaveActor(const Actor&, const TextureBanks&, const std::string&, std::string*) {
   return true;
 }
-int LoadTextures(TextureBanks&, const std::string&) { return 0; }
-bool ReadPalette(Palette&, const std::string&, std::string*) { return true; }
+int LoadTextures(TextureBanks&, const std::string&) {
+  return 0;
+}
+bool ReadPalette(Palette&, const std::string&, std::string*) {
+  return true;
+}
 }  // namespace kelvo
