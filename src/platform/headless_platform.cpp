@@ -1,8 +1,10 @@
 #include "platform/headless_platform.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/png_file.h"
+#include "gfx/png_image.h"
 
 namespace kelvo {
 
@@ -78,7 +80,22 @@ bool HeadlessPlatform::Finish(std::string* error) {
     if (error != nullptr) *error = config_.screenshotPath + ": no frame was shown to capture";
     return false;
   }
-  return WriteIndexedPng(config_.screenshotPath, lastFrame_.data(), 320, 200, registers_, error);
+  // Written beside the old picture first, so a failed write never destroys it.
+  const std::string& path = config_.screenshotPath;
+  const std::string temporary = path + ".tmp";
+  if (!WriteIndexedPng(temporary, kScreenWidth, kScreenHeight, lastFrame_.data(), registers_, -1,
+                       error)) {
+    if (error != nullptr && error->starts_with(temporary)) {
+      *error = path + error->substr(temporary.size());
+    }
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (error != nullptr) *error = path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kelvo

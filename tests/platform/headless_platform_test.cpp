@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/png_file.h"
 
 namespace kelvo {
 namespace {
@@ -149,27 +148,25 @@ TEST(HeadlessPlatform, ScreenshotFailuresAreReported) {
   EXPECT_NE(error.find("/nonexistent-kelvo-dir/shot.png: "), std::string::npos) << error;
 }
 
-TEST(PngFile, SixBitValuesStretchToFullRange) {
-  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 4}, {16, 65}, {32, 130}, {63, 255},
-                                               {64, 0}, {0xFF, 255}};
-  for (auto [six, eight] : cases) EXPECT_EQ(ExpandSixBit(six), eight) << int(six);
-}
-
-TEST(PngFile, AFailedWriteLeavesTheOldPicture) {
+TEST(HeadlessPlatform, AFailedScreenshotLeavesTheOldPicture) {
   const auto dir = TempPath("pngdir");
   std::filesystem::create_directories(dir);
   const auto path = dir / "keep.png";
   { std::ofstream(path) << "old"; }
   // The temporary file's name is taken by a directory, so the write fails even for root.
   std::filesystem::create_directories(dir / "keep.png.tmp");
-  std::vector<uint8_t> pixels(4, 1);
+  HeadlessConfig config;
+  config.screenshotPath = path.string();
+  HeadlessPlatform p(config);
+  std::vector<uint8_t> frame(64000, 0);
+  p.ShowFrame(frame.data());
   std::string error;
-  EXPECT_FALSE(WriteIndexedPng(path.string(), pixels.data(), 2, 2, {}, &error));
+  EXPECT_FALSE(p.Finish(&error));
   std::ifstream in(path);
   std::string content;
   in >> content;
   EXPECT_EQ(content, "old");
-  EXPECT_NE(error.find(path.string() + ": "), std::string::npos) << error;
+  EXPECT_TRUE(error.starts_with(path.string() + ": ")) << error;
   std::filesystem::remove_all(dir);
 }
 
