@@ -30,7 +30,8 @@ TEST(CommandLine, ArgumentTable) {
       {{"-automak"}, "-automak/", false},
       {{""}, "", false},  // an empty directory is the current one, never the root
       {{"/a/directory/name/far/longer/than/twenty-seven/characters"},
-       "/a/directory/name/far/longer/than/twenty-seven/characters/", false},
+       "/a/directory/name/far/longer/than/twenty-seven/characters/",
+       false},
       // options are taken out wherever they stand, so -automake keeps its place
       {{"--headless", "-automake", "--views", "5", "DATA"}, "DATA/", true},
       {{"--", "--odd-name"}, "--odd-name/", false},

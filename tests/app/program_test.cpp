@@ -105,8 +105,7 @@ struct Harness {
       *error = paletteError;
       return false;
     };
-    services.loadActor = [this](Actor&, const TextureBanks&, const std::string& dir,
-                                std::string*) {
+    services.loadActor = [this](Actor&, const TextureBanks&, const std::string& dir, std::string*) {
       log.push_back("LoadActor " + dir);
       return true;
     };
@@ -144,11 +143,20 @@ TEST(Program, InteractiveStartUpRunsInItsFixedOrder) {
   Harness h;
   h.record.typed = {{}, {27}};
   EXPECT_EQ(h.Run({"DATA"}), 1);
-  const Log expected = {
-      "ClearConsole",   "Banner",           "InstallBreakHook",  "LoadTextures DATA/tiles014.art",
-      "ReadPalette DATA/palette.dat",       "LoadActor DATA/",   "SetGraphicsMode",
-      "BuildTrigTables", "DrawEditorScreen", "HandleKey 27,1",    "DrawEditorScreen",
-      "SetTextMode",    "ClearConsole",     "Banner"};
+  const Log expected = {"ClearConsole",
+                        "Banner",
+                        "InstallBreakHook",
+                        "LoadTextures DATA/tiles014.art",
+                        "ReadPalette DATA/palette.dat",
+                        "LoadActor DATA/",
+                        "SetGraphicsMode",
+                        "BuildTrigTables",
+                        "DrawEditorScreen",
+                        "HandleKey 27,1",
+                        "DrawEditorScreen",
+                        "SetTextMode",
+                        "ClearConsole",
+                        "Banner"};
   EXPECT_EQ(h.log, expected);
 }
 
@@ -157,9 +165,10 @@ TEST(Program, AutomakeMakesOnePassWithNoBannerAndNoEditorScreen) {
   // A key that happens to be waiting is handed over first.
   h.record.typed = {{'x'}};
   EXPECT_EQ(h.Run({"-AUTOMAKE"}), 1);
-  const Log expected = {"InstallBreakHook", "LoadTextures tiles014.art", "ReadPalette palette.dat",
-                        "LoadActor ",       "SetGraphicsMode",           "BuildTrigTables",
-                        "HandleKey 120,1",  "ExportSprites",             "SetTextMode"};
+  const Log expected = {
+      "InstallBreakHook", "LoadTextures tiles014.art", "ReadPalette palette.dat", "LoadActor ",
+      "SetGraphicsMode",  "BuildTrigTables",           "HandleKey 120,1",         "ExportSprites",
+      "SetTextMode"};
   EXPECT_EQ(h.log, expected);
   EXPECT_EQ(h.record.passes, 1);
   EXPECT_EQ(h.record.printed, "");

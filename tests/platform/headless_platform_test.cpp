@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 namespace kelvo {
 namespace {
 
@@ -40,15 +39,15 @@ TEST(HeadlessPlatform, TypesOneKeyPerPassThenEsc) {
   p.BeginPass();
   EXPECT_FALSE(p.KeyWaiting());  // the script is the graphics screen's keyboard only
   p.SetGraphicsMode({});
-  EXPECT_EQ(Passes(p, 5), (std::vector<std::string>{"10: 114", "20: 0S 72S", "30: 0 75", "40: 27",
-                                                    "50: 27"}));
+  EXPECT_EQ(Passes(p, 5),
+            (std::vector<std::string>{"10: 114", "20: 0S 72S", "30: 0 75", "40: 27", "50: 27"}));
 }
 
 TEST(HeadlessPlatform, PausesLetTheClockRunWithNoKey) {
   HeadlessPlatform p = Scripted("+25 a +20ms +10", 10);
   p.SetGraphicsMode({});
-  EXPECT_EQ(Passes(p, 8), (std::vector<std::string>{"0:", "10:", "20:", "30: 97", "40:", "50:",
-                                                    "60: 27", "70: 27"}));
+  EXPECT_EQ(Passes(p, 8), (std::vector<std::string>{"0:", "10:", "20:", "30: 97",
+                                                    "40:", "50:", "60: 27", "70: 27"}));
 }
 
 TEST(HeadlessPlatform, RealClockRuns) {
@@ -92,7 +91,8 @@ ReadPng Load(const std::filesystem::path& path) {
   png_get_PLTE(png, info, &colours, &count);
   out.palette.assign(colours, colours + count);
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + y * out.width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return out;

@@ -27,8 +27,8 @@ TEST(KeyScript, Notation) {
   const Case cases[] = {
       {"", {}},
       {"  r\tA  ", {Key('r'), Key('A')}},
-      {"! ( ~ { \" + - * #", {Key('!'), Key('('), Key('~'), Key('{'), Key('"'), Key('+'),
-                              Key('-'), Key('*'), Key('#')}},
+      {"! ( ~ { \" + - * #",
+       {Key('!'), Key('('), Key('~'), Key('{'), Key('"'), Key('+'), Key('-'), Key('*'), Key('#')}},
       {"Esc esc ENTER Tab Backspace BS Space",
        {Key(27), Key(27), Key(13), Key(9), Key(8), Key(8), Key(32)}},
       {"Home Up PgUp KP- Left KP5 Right KP+ End Down PgDn Ins Del",
@@ -49,8 +49,8 @@ TEST(KeyScript, Notation) {
 }
 
 TEST(KeyScript, MistakesNameTheWord) {
-  for (const char* text : {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256",
-                           "+99999999s", "ab"}) {
+  for (const char* text :
+       {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256", "+99999999s", "ab"}) {
     std::vector<ScriptStep> steps;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(text, steps, &error)) << text;
