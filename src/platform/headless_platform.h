@@ -41,8 +41,6 @@ class HeadlessPlatform : public Platform {
   void BeginPass() override;
   bool Finish(std::string* error) override;
 
-  int framesShown() const { return framesShown_; }
-
  private:
   HeadlessConfig config_;
   TerminalConsole console_;

@@ -222,6 +222,7 @@ void SdlPlatform::SetTextMode() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   count_ = 0;
+  closeRequested_ = false;
 }
 
 void SdlPlatform::Type(uint8_t code, bool shift) {
@@ -241,7 +242,7 @@ void SdlPlatform::PumpEvents() {
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        Type(27, false);  // closing the window is Esc
+        closeRequested_ = true;
         break;
       case SDL_KEYDOWN: {
         const uint16_t mod = event.key.keysym.mod;
@@ -266,6 +267,11 @@ void SdlPlatform::PumpEvents() {
       default:
         break;
     }
+  }
+  // Closing the window is Esc; it waits for room rather than being lost in a full buffer.
+  if (closeRequested_ && count_ < static_cast<int>(keys_.size())) {
+    Type(27, false);
+    closeRequested_ = false;
   }
 }
 

@@ -89,6 +89,7 @@ class SdlPlatform : public Platform {
   int count_ = 0;
   char swallowText_ = 0;
   bool textShift_ = false;  // Shift at the last key press, for its text-input character
+  bool closeRequested_ = false;
 };
 
 }  // namespace kelvo

@@ -125,6 +125,13 @@ TEST(SdlPlatform, OpensPresentsReadsKeysAndShutsDownOnTheDummyDriver) {
   Push(quit);
   EXPECT_EQ(ReadAll(*p), (std::vector<int>{27}));  // closing the window is Esc
 
+  // A full buffer drops keys, but closing the window still gets through once there is room.
+  for (int i = 0; i < 40; ++i) PushText("a");
+  Push(quit);
+  std::vector<int> expected(32, 'a');
+  expected.push_back(27);
+  EXPECT_EQ(ReadAll(*p), expected);
+
   p->SetTextMode();
   EXPECT_FALSE(p->ShiftHeld());
   p.reset();
