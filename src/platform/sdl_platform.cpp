@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace kelvo {
@@ -183,6 +184,7 @@ void SdlPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
   }
   count_ = 0;
   graphics_ = true;
+  shownValid_ = false;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
@@ -190,22 +192,32 @@ void SdlPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
 }
 
 void SdlPlatform::ShowFrame(const uint8_t* pixels) {
-  for (int i = 0; i < kFrameBytes; ++i) rgb_[i] = colours_[pixels[i]];
-  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
-  Pace();
+  // An unchanged picture (the idle editor between blinks) is not sent again; the pass is still
+  // held for one display period.
+  const bool same =
+      shownValid_ && !repaint_ && std::memcmp(shown_.data(), pixels, shown_.size()) == 0;
+  if (!same) {
+    std::memcpy(shown_.data(), pixels, shown_.size());
+    shownValid_ = true;
+    repaint_ = false;
+    for (int i = 0; i < kFrameBytes; ++i) rgb_[i] = colours_[pixels[i]];
+    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+  Pace(!same && vsync_);
   // Keeps the window answering while a long export shows view after view; keys typed meanwhile
   // wait in the buffer.
   PumpEvents();
 }
 
-// Without vsync the idle editor would spin a core: hold each picture for one display period.
-void SdlPlatform::Pace() {
+// Holds each pass for one display period unless vsync already did, so the idle editor does not
+// keep a core busy.
+void SdlPlatform::Pace(bool presentWaited) {
   auto now = std::chrono::steady_clock::now();
-  if (!vsync_) {
+  if (!presentWaited) {
     auto due = lastPresent_ + kFramePeriod;
     if (now < due) {
       std::this_thread::sleep_for(due - now);
@@ -254,6 +266,13 @@ void SdlPlatform::PumpEvents() {
         if (key.kind == WindowKey::kExtended) TypeExtended(key.code, textShift_);
         break;
       }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED) {
+          repaint_ = true;
+        }
+        break;
       case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c != '\0'; ++c) {
           if (swallowText_ != 0 && *c == swallowText_) {

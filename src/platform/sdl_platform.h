@@ -62,7 +62,7 @@ class SdlPlatform : public Platform {
   void PumpEvents();
   void Type(uint8_t code, bool shift);
   void TypeExtended(uint8_t scan, bool shift);
-  void Pace();
+  void Pace(bool presentWaited);
 
   TerminalConsole console_;
   std::chrono::steady_clock::time_point start_;
@@ -75,6 +75,9 @@ class SdlPlatform : public Platform {
   std::chrono::steady_clock::time_point lastPresent_;
   std::array<uint32_t, 256> colours_{};
   std::array<uint32_t, 64000> rgb_{};
+  std::array<uint8_t, 64000> shown_{};  // the picture on screen
+  bool shownValid_ = false;
+  bool repaint_ = false;  // the window needs the picture again
 
   // The keyboard buffer, as small as the PC's: a full buffer drops further keys. Each byte keeps
   // the Shift state of its key press, so a key handled a little later (after an export's
