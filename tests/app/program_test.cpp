@@ -1,12 +1,14 @@
 #include "app/program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "editor/key_map.h"
 #include "model/files.h"
 
 namespace kelvo {
@@ -376,6 +378,36 @@ TEST(MainLoop, StartTimersSetsPeriodsAndOneStartStamp) {
   EXPECT_EQ(timers.message.period, 3000);
   EXPECT_EQ(timers.texturePreview.period, 4000);
   EXPECT_EQ(timers.flash.period, 1000);
+}
+
+// The headless options reach the real back end: scripted keys, stepped clock, screenshot.
+TEST(Program, HeadlessRunWithTheRealBackEnd) {
+  Services services = DefaultServices();
+  services.loadTextures = [](TextureBanks&, const std::string&) { return 1; };
+  services.readPalette = [](Palette& palette, const std::string&, std::string*) {
+    palette[0] = {63, 0, 0};
+    return true;
+  };
+  services.loadActor = [](Actor&, const TextureBanks&, const std::string&, std::string*) {
+    return true;
+  };
+  int keys = 0;
+  services.handleKey = [&](Context& c, uint16_t key, uint16_t plain) {
+    ++keys;
+    HandleKey(c, key, plain);
+  };
+  std::ostringstream out, errors;
+  services.out = &out;
+  services.errors = &errors;
+  const auto shot = std::filesystem::temp_directory_path() /
+                    ("kelvo-program-" + std::to_string(::getpid()) + ".png");
+  const std::string shotPath = shot.string();
+  const char* words[] = {"kelvo", "--keys",       "a S+Up +30",    "--clock-step",
+                         "10",    "--screenshot", shotPath.c_str()};
+  EXPECT_EQ(RunProgram(7, words, services), 1) << errors.str();
+  EXPECT_EQ(keys, 3);  // 'a', Shift+Up, then the Esc that ends the script
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  std::filesystem::remove(shot);
 }
 
 // With the real readers: a data directory without the model stops the run with the path named.
