@@ -51,7 +51,7 @@ void HeadlessPlatform::BeginPass() {
     pendingPause_ += config_.keys[next_].pauseMs;
     ++next_;
   }
-  if (now - lastTypedAt_ < pendingPause_) return;
+  if (static_cast<int64_t>(now) - lastTypedAt_ < pendingPause_) return;
   ScriptStep key;
   key.code = 27;
   if (next_ < config_.keys.size()) key = config_.keys[next_++];

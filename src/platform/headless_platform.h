@@ -50,7 +50,7 @@ class HeadlessPlatform : public Platform {
 
   bool graphics_ = false;
   size_t next_ = 0;           // next script step
-  int32_t pendingPause_ = 0;  // pauses met since the last key was typed
+  int64_t pendingPause_ = 0;  // pauses met since the last key was typed
   int32_t lastTypedAt_ = 0;
 
   // The keyboard buffer: at most one typed key (two bytes for an extended key).
