@@ -21,7 +21,7 @@ class Platform : public VideoOut {
   // Text console.
   virtual void ClearConsole() = 0;
   virtual void Print(std::string_view text) = 0;
-  // False when nobody can answer a prompt (standard input is not a terminal).
+  // False when nobody can answer a prompt (standard input or output is not a terminal).
   virtual bool ConsoleIsInteractive() = 0;
 
   // Makes a console break (Ctrl-C) do nothing.

@@ -9,8 +9,10 @@
 
 namespace kelvo {
 
-TerminalConsole::TerminalConsole()
-    : interactive_(isatty(STDIN_FILENO) != 0), clearable_(isatty(STDOUT_FILENO) != 0) {}
+TerminalConsole::TerminalConsole() : clearable_(isatty(STDOUT_FILENO) != 0) {
+  // A prompt nobody can see is not waited on either.
+  interactive_ = isatty(STDIN_FILENO) != 0 && clearable_;
+}
 
 TerminalConsole::~TerminalConsole() {
   RestoreMode();

@@ -16,7 +16,7 @@ class TerminalConsole {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  // True when standard input is a terminal someone can type at.
+  // True when standard input and output are a terminal: someone sees the prompt and can answer.
   bool Interactive() const { return interactive_; }
 
   // Never blocks. Nothing is ever waiting on a console that is not interactive.
