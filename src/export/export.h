@@ -6,17 +6,31 @@
 #include <cstdio>
 #include <string>
 
+#include "gfx/framebuffer.h"
+
 namespace kelvo {
 
 struct Context;
 
 constexpr int kTileCapacity = 500;
+constexpr const char* kTileStreamName = "tiles000.ar_";
 
 struct ArtHeader {
   int32_t version = 1;
   int32_t tileCountField = kTileCapacity - 1;
   int32_t firstTile = 0;
   int32_t lastTile = 0;
+};
+
+// Where a captured picture went and the box it was cropped to.
+struct CapturedTile {
+  int16_t slot = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+  int8_t xOffset = 0;
+  int8_t yOffset = 0;
+  int16_t minX = 0;
+  int16_t minY = 0;
 };
 
 // One export's header, tables and open pixel stream.
@@ -27,9 +41,28 @@ struct TileWriter {
   std::array<std::array<uint8_t, 4>, kTileCapacity> animation{};
   int16_t tileSlot = 0;
   int16_t firstTileNumber = 0;
+  std::string streamPath;
   std::FILE* stream = nullptr;
-  bool full = false;  // a capture needed slot 500 or above
 };
+
+enum class CaptureOutcome { kWritten, kNoRoom, kFailed };
+
+// Fills the header, clears the tables and creates the pixel stream at streamPath.
+bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
+                     std::string* error);
+
+// Aligns the slot for the first view of an animation's first frame, crops the picture to its
+// non-background pixels, records size and offsets and appends the pixels column by column.
+// A slot outside the 500 tables is never written: kNoRoom, and nothing changes.
+CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
+                           CapturedTile* captured, std::string* error);
+
+// Closes the pixel stream; false when buffered pixels could not be written.
+bool EndTileStream(TileWriter& writer, std::string* error);
+
+// Writes the output file from the header, the tables and the closed stream. The file is built
+// under a temporary name beside it and renamed into place only when complete.
+bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
 
 // Writes the whole export; false (with `error` naming the file and the reason) when a file could
 // not be created or written. An existing output file is never destroyed by a failed export.

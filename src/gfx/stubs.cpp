@@ -2,7 +2,9 @@
 #include "gfx/gfx.h"
 
 namespace kelvo {
-int32_t FixFromFloat(float) { return 0; }
+int32_t FixFromFloat(float) {
+  return 0;
+}
 void BuildTrigTables(TrigTables&) {}
 void SetRotation(Gfx&, uint8_t, uint8_t, uint8_t) {}
 void RotatePoints(const Gfx&, const int16_t*, int16_t*, int16_t) {}

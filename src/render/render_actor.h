@@ -29,6 +29,7 @@ struct DrawEntry {
 struct RenderWork {
   std::array<DrawEntry, kMaxDrawEntries> drawList{};
   std::array<int16_t, kMaxDrawEntries> drawOrder{};
+  std::array<int16_t, kMaxDrawEntries> sortScratch{};
   int16_t drawCount = 0;
   std::array<int16_t, 12> points{};  // posed points, camera space
   std::array<int16_t, 6> axes{};     // posed TextureAxes, U then V

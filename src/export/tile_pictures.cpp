@@ -1,0 +1,139 @@
+#include "export/tile_pictures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/context.h"
+#include "gfx/png_image.h"
+
+namespace kelvo {
+
+namespace {
+
+// Screen box of a tile as the engine places it: its centre sits the offsets away from the anchor.
+int LeftOf(const CapturedTile& t) {
+  return -t.xOffset - (t.width - 1) / 2;
+}
+int TopOf(const CapturedTile& t) {
+  return -t.yOffset - (t.height - 1) / 2;
+}
+
+}  // namespace
+
+TilePictures::TilePictures(const Context& context)
+    : context_(context), directory_(context.options.pngDirectory) {
+  for (int i = 0; i < 256; ++i) {
+    registers_[3 * i] = static_cast<uint8_t>(context.palette[i].red & 0xFF);
+    registers_[3 * i + 1] = static_cast<uint8_t>(context.palette[i].green & 0xFF);
+    registers_[3 * i + 2] = static_cast<uint8_t>(context.palette[i].blue & 0xFF);
+  }
+}
+
+bool TilePictures::Begin(std::string* error) {
+  if (directory_.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(directory_, ec);
+  if (ec) {
+    if (error) *error = directory_ + ": cannot create the picture directory: " + ec.message();
+    return false;
+  }
+  listing_ = "tile\tslot\tframe\tlabel\tview\tangle\twidth\theight\tx_offset\ty_offset\n";
+  placed_.clear();
+  return true;
+}
+
+bool TilePictures::Add(const CapturedTile& tile, int frame, int view, uint8_t angle,
+                       std::string* error) {
+  if (directory_.empty()) return true;
+  const int number = context_.actor.settings.firstTileNumber + tile.slot;
+  char label[40];
+  FormatFrameLabel(frame, label, sizeof label);
+  char line[160];
+  std::snprintf(line, sizeof line, "%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", number, tile.slot,
+                frame, label, view, angle, tile.width, tile.height, tile.xOffset, tile.yOffset);
+  listing_ += line;
+  placed_.push_back({tile, frame, view});
+  if (tile.width == 0 || tile.height == 0) return true;  // nothing to show for an empty picture
+
+  std::vector<uint8_t> crop(static_cast<size_t>(tile.width) * static_cast<size_t>(tile.height));
+  for (int y = 0; y < tile.height; ++y) {
+    const uint8_t* row = context_.frame.pixels.data() + (tile.minY + y) * kScreenWidth + tile.minX;
+    std::copy(row, row + tile.width, crop.begin() + static_cast<ptrdiff_t>(y) * tile.width);
+  }
+  return WriteIndexedPng(directory_ + "/" + std::to_string(number) + ".png", tile.width,
+                         tile.height, crop.data(), registers_, kBackgroundColour, error);
+}
+
+bool TilePictures::Finish(std::string* error) {
+  if (directory_.empty()) return true;
+  const std::string listingPath = directory_ + "/tiles.tsv";
+  {
+    std::ofstream listing(listingPath, std::ios::binary | std::ios::trunc);
+    listing << listing_;
+    listing.close();
+    if (!listing) {
+      if (error) *error = listingPath + ": cannot write: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (placed_.empty()) return true;
+
+  // One cell size for the whole sheet: the union of every tile's box around the anchor.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int firstFrame = placed_.front().frame, lastFrame = firstFrame, views = 1;
+  for (const Placed& p : placed_) {
+    firstFrame = std::min(firstFrame, p.frame);
+    lastFrame = std::max(lastFrame, p.frame);
+    views = std::max(views, p.view + 1);
+    if (p.tile.width == 0) continue;
+    left = std::min(left, LeftOf(p.tile));
+    top = std::min(top, TopOf(p.tile));
+    right = std::max(right, LeftOf(p.tile) + p.tile.width);
+    bottom = std::max(bottom, TopOf(p.tile) + p.tile.height);
+  }
+  constexpr int kMargin = 4;
+  const int cellWidth = right - left + 2 * kMargin;
+  const int cellHeight = bottom - top + 2 * kMargin;
+  const int sheetWidth = cellWidth * views;
+  const int sheetHeight = cellHeight * (lastFrame - firstFrame + 1);
+  std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * static_cast<size_t>(sheetHeight),
+                             kBackgroundColour);
+
+  // The tile pixels come back from the stream, in capture order, column by column.
+  const std::string& streamPath = context_.tiles.streamPath;
+  std::FILE* stream = std::fopen(streamPath.c_str(), "rb");
+  if (stream == nullptr) {
+    if (error) *error = streamPath + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  for (const Placed& p : placed_) {
+    const int originX = p.view * cellWidth + kMargin - left + LeftOf(p.tile);
+    const int originY = (p.frame - firstFrame) * cellHeight + kMargin - top + TopOf(p.tile);
+    for (int x = 0; x < p.tile.width && ok; ++x) {
+      for (int y = 0; y < p.tile.height; ++y) {
+        const int c = std::fgetc(stream);
+        if (c == EOF) {
+          ok = false;
+          break;
+        }
+        sheet[static_cast<size_t>(originY + y) * sheetWidth + originX + x] =
+            static_cast<uint8_t>(c);
+      }
+    }
+  }
+  std::fclose(stream);
+  if (!ok) {
+    if (error) *error = streamPath + ": ended before every tile's pixels were read";
+    return false;
+  }
+  return WriteIndexedPng(directory_ + "/sheet.png", sheetWidth, sheetHeight, sheet.data(),
+                         registers_, kBackgroundColour, error);
+}
+
+}  // namespace kelvo
