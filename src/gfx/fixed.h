@@ -1,0 +1,58 @@
+// Two's-complement arithmetic at fixed widths, without signed overflow: every stored word and
+// every intermediate wraps exactly as the 16/32-bit integer code this renderer is built on.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvo::fixed {
+
+// Low 16 bits, read back as signed.
+constexpr int16_t Wrap16(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+constexpr int16_t Add16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
+}
+
+constexpr int16_t Sub16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(b)));
+}
+
+// (a + b) in 16 bits, then an arithmetic shift: the midpoint rule of the edge clips.
+constexpr int16_t Mid16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(Add16(a, b) >> 1);
+}
+
+constexpr int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+constexpr int32_t Sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+constexpr int32_t Neg32(int32_t a) {
+  return Sub32(0, a);
+}
+
+constexpr int32_t Mul32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Left shift keeping the low 32 bits; count 0..31.
+constexpr int32_t Shl32(int32_t a, int count) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) << count);
+}
+
+// Signed division truncating toward zero. -2^31 / -1 wraps to -2^31 instead of trapping.
+// Callers never divide by zero; should one slip through, the quotient is 0.
+constexpr int32_t Div32(int32_t a, int32_t b) {
+  if (b == 0) return 0;
+  if (b == -1) return Neg32(a);
+  return a / b;
+}
+
+}  // namespace kelvo::fixed

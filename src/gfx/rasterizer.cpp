@@ -1,0 +1,342 @@
+// Polygon rasterizer: cull, clip against the near plane, project, clip to the screen, walk the
+// edges into per-row tables and fill the rows.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/fixed.h"
+#include "gfx/gfx.h"
+#include "gfx/raster.h"
+
+namespace kelvo {
+namespace raster {
+
+using fixed::Add32;
+using fixed::Div32;
+using fixed::Mid16;
+using fixed::Shl32;
+using fixed::Sub16;
+using fixed::Sub32;
+
+namespace {
+
+Vertex Midpoint(const Vertex& a, const Vertex& b) {
+  Vertex m;
+  for (int i = 0; i < kMaxVertexWords; ++i) m.w[i] = Mid16(a.w[i], b.w[i]);
+  return m;
+}
+
+// Halving toward a lower bound: the search starts from the inside end; a midpoint below the
+// bound is outside. Ends at a point exactly on the bound.
+Vertex HalveToLower(Vertex outside, Vertex inside, int axis, int16_t bound) {
+  Vertex candidate = inside;
+  while (candidate.w[axis] != bound) {
+    candidate = Midpoint(outside, inside);
+    if (candidate.w[axis] < bound) {
+      outside = candidate;
+    } else {
+      inside = candidate;
+    }
+  }
+  return candidate;
+}
+
+// Halving toward an upper bound: the search starts from the outside end; a midpoint at or
+// beyond the bound is outside.
+Vertex HalveToUpper(Vertex outside, Vertex inside, int axis, int16_t bound) {
+  Vertex candidate = outside;
+  while (candidate.w[axis] != bound) {
+    candidate = Midpoint(outside, inside);
+    if (candidate.w[axis] >= bound) {
+      outside = candidate;
+    } else {
+      inside = candidate;
+    }
+  }
+  return candidate;
+}
+
+template <typename Clip>
+int ClipOutline(const Vertex* in, int edges, Vertex* out, Clip clip) {
+  int emitted = 0;
+  for (int i = 0; i < edges; ++i) {
+    Vertex a = in[i];
+    Vertex b = in[i + 1];
+    const EdgeClip result = clip(a, b);
+    if (result.rejected) continue;
+    if (result.aReplaced) out[emitted++] = a;
+    out[emitted++] = b;
+  }
+  if (emitted > 0) out[emitted] = out[0];
+  return emitted;
+}
+
+}  // namespace
+
+EdgeClip ClipEdgeToScreen(Vertex& a, Vertex& b, int axis, int16_t upper) {
+  // L has the smaller coordinate; on a tie it is the second endpoint.
+  const bool aIsLow = a.w[axis] < b.w[axis];
+  Vertex& low = aIsLow ? a : b;
+  Vertex& high = aIsLow ? b : a;
+  EdgeClip result;
+  if (low.w[axis] > upper || high.w[axis] < 0) {
+    result.rejected = true;
+    return result;
+  }
+  if (low.w[axis] <= 0) {
+    low = HalveToLower(low, high, axis, 0);
+    if (aIsLow) result.aReplaced = true;
+  }
+  // The upper clip halves toward the already clipped low end.
+  if (high.w[axis] >= upper) {
+    high = HalveToUpper(high, low, axis, upper);
+    if (!aIsLow) result.aReplaced = true;
+  }
+  return result;
+}
+
+EdgeClip ClipEdgeToNearPlane(Vertex& a, Vertex& b) {
+  const bool aIsNear = a.w[kAxisZ] < b.w[kAxisZ];
+  Vertex& nearEnd = aIsNear ? a : b;
+  const Vertex& farEnd = aIsNear ? b : a;
+  EdgeClip result;
+  if (farEnd.w[kAxisZ] < kNearPlane) {
+    result.rejected = true;
+    return result;
+  }
+  if (nearEnd.w[kAxisZ] <= kNearPlane) {
+    nearEnd = HalveToLower(nearEnd, farEnd, kAxisZ, kNearPlane);
+    result.aReplaced = aIsNear;
+  }
+  return result;
+}
+
+int ClipOutlineToNearPlane(const Vertex* in, int edges, Vertex* out) {
+  return ClipOutline(in, edges, out,
+                     [](Vertex& a, Vertex& b) { return ClipEdgeToNearPlane(a, b); });
+}
+
+int ClipOutlineInX(const Vertex* in, int edges, Vertex* out) {
+  return ClipOutline(in, edges, out, [](Vertex& a, Vertex& b) {
+    return ClipEdgeToScreen(a, b, kAxisX, kRightEdge);
+  });
+}
+
+void ResetEdgeTables(EdgeTables& edges) {
+  edges.rowLeftX.fill(32767);
+  edges.rowRightX.fill(-32768);
+  edges.topRow = 32767;
+  edges.bottomRow = -32768;
+}
+
+void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
+  if (ClipEdgeToScreen(a, b, kAxisY, kBottomEdge).rejected) return;
+  // After both screen clips every coordinate lies on the screen, so the walk below stays inside
+  // the tables.
+  int x = a.w[kAxisX];
+  int y = a.w[kAxisY];
+  edges.topRow = std::min<int16_t>(edges.topRow, a.w[kAxisY]);
+  edges.bottomRow = std::max<int16_t>(edges.bottomRow, a.w[kAxisY]);
+  edges.topRow = std::min<int16_t>(edges.topRow, b.w[kAxisY]);
+  edges.bottomRow = std::max<int16_t>(edges.bottomRow, b.w[kAxisY]);
+
+  const int dx = b.w[kAxisX] - x;
+  const int dy = b.w[kAxisY] - y;
+  const int stepX = dx < 0 ? -1 : 1;
+  const int stepY = dy < 0 ? -1 : 1;
+  const bool xMajor = std::abs(dx) > std::abs(dy);  // ties walk along y
+  const int major = xMajor ? std::abs(dx) : std::abs(dy);
+  const int minor = xMajor ? std::abs(dy) : std::abs(dx);
+  const int straightX = xMajor ? stepX : 0;
+  const int straightY = xMajor ? 0 : stepY;
+  int error = 2 * minor - major;
+
+  std::array<int32_t, 3> value{};
+  std::array<int32_t, 3> delta{};
+  for (int k = 0; k < attributes; ++k) {
+    value[k] = Shl32(a.w[2 + k], kAttributeFractionBits);
+    if (major != 0) {
+      delta[k] = Div32(Shl32(Sub16(b.w[2 + k], a.w[2 + k]), kAttributeFractionBits), major);
+    }
+  }
+
+  for (int i = 0; i <= major; ++i) {
+    if (x < edges.rowLeftX[y]) {
+      edges.rowLeftX[y] = static_cast<int16_t>(x);
+      for (int k = 0; k < attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
+    }
+    if (x > edges.rowRightX[y]) {
+      edges.rowRightX[y] = static_cast<int16_t>(x);
+      for (int k = 0; k < attributes; ++k) edges.rowRightAttr[k][y] = value[k];
+    }
+    if (error >= 0) {
+      x += stepX;
+      y += stepY;
+      error += 2 * minor - 2 * major;
+    } else {
+      x += straightX;
+      y += straightY;
+      error += 2 * minor;
+    }
+    for (int k = 0; k < attributes; ++k) value[k] = Add32(value[k], delta[k]);
+  }
+}
+
+void ScanOutline(EdgeTables& edges, const Vertex* screen, int edgeCount, int attributes) {
+  ResetEdgeTables(edges);
+  std::array<Vertex, kMaxScreenEdges + 1> clipped;
+  const int count = ClipOutlineInX(screen, edgeCount, clipped.data());
+  for (int i = 0; i < count; ++i) ScanEdge(edges, clipped[i], clipped[i + 1], attributes);
+}
+
+namespace {
+// Rows between the top and bottom row are always reached by the closed outline; a row that was
+// not (left > right) is skipped rather than written through its reset values.
+bool RowSpan(const EdgeTables& edges, int y, int& left, int& right) {
+  left = edges.rowLeftX[y];
+  right = edges.rowRightX[y];
+  return left <= right && left >= 0 && right < kScreenWidth;
+}
+}  // namespace
+
+void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour) {
+  for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
+    int left = 0;
+    int right = 0;
+    if (!RowSpan(edges, y, left, right)) continue;
+    std::memset(frame.pixels.data() + y * kScreenWidth + left, colour,
+                static_cast<size_t>(right - left + 1));
+  }
+}
+
+void FillShaded(const EdgeTables& edges, FrameBuffer& frame) {
+  for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
+    int left = 0;
+    int right = 0;
+    if (!RowSpan(edges, y, left, right)) continue;
+    int32_t colour = edges.rowLeftAttr[0][y];
+    int32_t step = Sub32(edges.rowRightAttr[0][y], colour);
+    // Both ends count, so the right end falls one step short of its own colour.
+    if (right > left) step = Div32(step, right - left + 1);
+    uint8_t* pixel = frame.pixels.data() + y * kScreenWidth + left;
+    for (int x = left; x <= right; ++x) {
+      *pixel++ = static_cast<uint8_t>(colour >> kAttributeFractionBits);
+      colour = Add32(colour, step);
+    }
+  }
+}
+
+}  // namespace raster
+
+namespace {
+
+using raster::Vertex;
+
+constexpr int kPolygonPointWords = 12;  // 4 posed points
+constexpr int kTextureAxisWords = 6;    // U then V
+
+// A descriptor's entries must fit their 15 words and address the 4 posed points.
+bool EntriesUsable(const RenderDescriptor& d) {
+  const int entryWords = d.kind - 2;
+  const int n = d.vertexCount;
+  if (n < 1 || (n + 1) * entryWords > static_cast<int>(d.entries.size())) return false;
+  for (int i = 0; i <= n; ++i) {
+    const int position = d.entries[i * entryWords];
+    if (position < 0 || position + 3 > kPolygonPointWords) return false;
+  }
+  return true;
+}
+
+bool AxisUsable(int16_t position) {
+  return position >= 0 && position + 3 <= kTextureAxisWords;
+}
+
+}  // namespace
+
+void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                 const int16_t* axes, const TextureBanks& textures) {
+  const int kind = descriptor.kind;
+  if (kind != kFlatFill && kind != kShadedFill && kind != kTextureFill) return;
+  if (gfx.target == nullptr || !EntriesUsable(descriptor)) return;
+  const uint8_t* texels = nullptr;
+  if (kind == kTextureFill) {
+    texels = TexturePixels(textures, descriptor.texture);
+    const int bankShift = descriptor.texture.bank == TextureBank::kLarge ? 5 : 4;
+    if (texels == nullptr || descriptor.sizeShift < 0 || descriptor.sizeShift > bankShift ||
+        !AxisUsable(descriptor.uAxis) || !AxisUsable(descriptor.vAxis)) {
+      return;
+    }
+  }
+
+  // Gather the camera vertices and their bounds (the closing entry included).
+  const int n = descriptor.vertexCount;
+  const int entryWords = kind - 2;
+  std::array<Vertex, raster::kMaxEdges + 1> gathered;
+  int minX = 32767, minY = 32767, minZ = 32767;
+  int maxX = -32768, maxY = -32768, maxZ = -32768;
+  for (int i = 0; i <= n; ++i) {
+    const int16_t* entry = descriptor.entries.data() + i * entryWords;
+    const int16_t* point = points + entry[0];
+    Vertex& v = gathered[i];
+    v.w[0] = point[0];
+    v.w[1] = point[1];
+    v.w[2] = point[2];
+    for (int k = 1; k < entryWords; ++k) v.w[2 + k] = entry[k];
+    minX = std::min<int>(minX, v.w[0]);
+    maxX = std::max<int>(maxX, v.w[0]);
+    minY = std::min<int>(minY, v.w[1]);
+    maxY = std::max<int>(maxY, v.w[1]);
+    minZ = std::min<int>(minZ, v.w[2]);
+    maxZ = std::max<int>(maxZ, v.w[2]);
+  }
+  // Wholly outside the 90-degree view pyramid, or wholly at or before the near plane.
+  if (maxZ < minX || maxZ < minY || -maxX > maxZ || -maxY > maxZ || maxZ <= kNearPlane) return;
+
+  const Vertex* camera = gathered.data();
+  int edgeCount = n;
+  std::array<Vertex, raster::kMaxNearEdges + 1> nearClipped;
+  if (minZ < kNearPlane) {
+    edgeCount = raster::ClipOutlineToNearPlane(gathered.data(), n, nearClipped.data());
+    camera = nearClipped.data();
+  }
+  if (edgeCount == 0) return;
+
+  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> cameraWords;
+  for (int i = 0; i <= edgeCount; ++i) {
+    std::copy_n(camera[i].w.data(), kind, cameraWords.data() + i * kind);
+  }
+  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> screenWords;
+  ProjectPoints(cameraWords.data(), screenWords.data(), static_cast<int16_t>(kind),
+                static_cast<int16_t>(edgeCount + 1));
+  std::array<Vertex, raster::kMaxNearEdges + 1> screen;
+  for (int i = 0; i <= edgeCount; ++i) {
+    std::copy_n(screenWords.data() + i * (kind - 1), kind - 1, screen[i].w.data());
+  }
+
+  FrameBuffer& frame = *gfx.target;
+  switch (kind) {
+    case kFlatFill:
+      raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 0);
+      raster::FillFlat(gfx.edges, frame, static_cast<uint8_t>(descriptor.flatColour));
+      break;
+    case kShadedFill:
+      raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 1);
+      raster::FillShaded(gfx.edges, frame);
+      break;
+    default: {
+      raster::TexturePlane plane;
+      plane.x0 = camera[0].w[0];
+      plane.y0 = camera[0].w[1];
+      plane.z0 = camera[0].w[2];
+      plane.uOrigin = camera[0].w[3];
+      plane.vOrigin = camera[0].w[4];
+      std::copy_n(axes + descriptor.uAxis, 3, plane.uAxis.data());
+      std::copy_n(axes + descriptor.vAxis, 3, plane.vAxis.data());
+      raster::FillTextured(gfx.edges, frame, screen.data(), edgeCount, plane, texels,
+                           descriptor.sizeShift, descriptor.coordShift);
+      break;
+    }
+  }
+}
+
+}  // namespace kelvo

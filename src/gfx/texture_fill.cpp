@@ -1,0 +1,100 @@
+// Perspective-correct texture fill: each pixel's ray is intersected with the polygon's plane,
+// and the texture repeats over that plane in both directions.
+#include "gfx/fixed.h"
+#include "gfx/raster.h"
+
+namespace kelvo::raster {
+
+using fixed::Add32;
+using fixed::Div32;
+using fixed::Mul32;
+using fixed::Shl32;
+using fixed::Sub32;
+
+namespace {
+
+// Exact perspective every this many pixels, linear in between. 1: every pixel exact.
+constexpr int kPerspectiveStep = 1;
+constexpr int16_t kCentreX = 160;
+constexpr int16_t kCentreY = 100;
+
+struct Vec32 {
+  int32_t x = 0, y = 0, z = 0;
+};
+
+// ((k * c) >> 8) with a 32-bit product: one term of the ray's dot products.
+int32_t Term(int32_t k, int32_t c) {
+  return Mul32(k, c) >> 8;
+}
+
+}  // namespace
+
+void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, int edgeCount,
+                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift) {
+  const int32_t mask = (1 << (kAttributeFractionBits + sizeShift)) - 1;
+  const int shift = (coordShift + kAttributeFractionBits) & 31;
+
+  ScanOutline(edges, screen, edgeCount, 0);
+  if (edges.topRow > edges.bottomRow) return;
+
+  // The origin's offset, scaled in 16 bits (so only its value modulo the texture size counts).
+  const int32_t u0 = fixed::Wrap16(plane.uOrigin * 1024);
+  const int32_t v0 = fixed::Wrap16(plane.vOrigin * 1024);
+
+  const int32_t x0 = plane.x0, y0 = plane.y0, z0 = plane.z0;
+  const int32_t ax = plane.uAxis[0], ay = plane.uAxis[1], az = plane.uAxis[2];
+  const int32_t bx = plane.vAxis[0], by = plane.vAxis[1], bz = plane.vAxis[2];
+  // Mu = O x B, Mv = A x O, N = B x A: the ray (X, Y, 256) meets the plane O + a A + b B at
+  // a = Mu.ray / N.ray, b = Mv.ray / N.ray.
+  const Vec32 mu{Sub32(Mul32(y0, bz), Mul32(z0, by)), Sub32(Mul32(z0, bx), Mul32(x0, bz)),
+                 Sub32(Mul32(x0, by), Mul32(y0, bx))};
+  const Vec32 mv{Sub32(Mul32(z0, ay), Mul32(y0, az)), Sub32(Mul32(x0, az), Mul32(z0, ax)),
+                 Sub32(Mul32(y0, ax), Mul32(x0, ay))};
+  const Vec32 nn{Sub32(Mul32(az, by), Mul32(ay, bz)), Sub32(Mul32(ax, bz), Mul32(az, bx)),
+                 Sub32(Mul32(ay, bx), Mul32(ax, by))};
+
+  // Kept across rows: a row whose first ray runs parallel to the plane reuses them.
+  int32_t u = 0;
+  int32_t v = 0;
+  for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
+    const int left = edges.rowLeftX[y];
+    const int right = edges.rowRightX[y];
+    if (left > right || left < 0 || right >= kScreenWidth) continue;  // never reached: see fills
+    int32_t x = left - kCentreX;
+    const int32_t xEnd = right - kCentreX;
+    const int32_t row = y - kCentreY;
+    uint8_t* pixel = frame.pixels.data() + y * kScreenWidth + left;
+
+    const int32_t pu = Add32(Term(mu.y, row), mu.z);
+    const int32_t pv = Add32(Term(mv.y, row), mv.z);
+    const int32_t pn = Add32(Term(nn.y, row), nn.z);
+    auto exactAt = [&](int32_t column) {
+      const int32_t d = Add32(Term(nn.x, column), pn);
+      if (d == 0) return;  // parallel ray: keep the previous coordinates
+      u = Add32(Div32(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
+      v = Add32(Div32(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+    };
+
+    exactAt(x);
+    while (x < xEnd) {
+      const int32_t x2 = x + kPerspectiveStep < xEnd ? x + kPerspectiveStep : xEnd;
+      int32_t uStep = u;
+      int32_t vStep = v;
+      exactAt(x2);
+      const int32_t length = x2 - x;
+      const int32_t du = Div32(Sub32(u, uStep), length);
+      const int32_t dv = Div32(Sub32(v, vStep), length);
+      // The span stops one short of x2, so the rightmost pixel of the row is never written.
+      for (; x < x2; ++x) {
+        uStep &= mask;
+        vStep &= mask;
+        *pixel++ = texels[((vStep >> kAttributeFractionBits) << sizeShift) +
+                          (uStep >> kAttributeFractionBits)];
+        uStep = Add32(uStep, du);
+        vStep = Add32(vStep, dv);
+      }
+    }
+  }
+}
+
+}  // namespace kelvo::raster
