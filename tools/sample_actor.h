@@ -39,9 +39,15 @@ inline double Sin(double a) {
   }
   return sum;
 }
-inline double Cos(double a) { return Sin(a + kPi / 2); }
-inline double SinDeg(double d) { return Sin(d * kPi / 180); }
-inline double CosDeg(double d) { return Cos(d * kPi / 180); }
+inline double Cos(double a) {
+  return Sin(a + kPi / 2);
+}
+inline double SinDeg(double d) {
+  return Sin(d * kPi / 180);
+}
+inline double CosDeg(double d) {
+  return Cos(d * kPi / 180);
+}
 
 inline int RoundToInt(double v) {
   return static_cast<int>(v < 0 ? -static_cast<long long>(-v + 0.5)
@@ -67,10 +73,18 @@ struct Random {
 struct V3 {
   double x = 0, y = 0, z = 0;
 };
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 operator+(V3 a, V3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline double Dot(V3 a, V3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline V3 Cross(V3 a, V3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -85,17 +99,17 @@ inline V3 Normalised(V3 a) {
 // intensity keys step along one ramp.
 
 // Palette layout, used by the figure and the textures.
-constexpr int kGrey = 0;        // 0..31 black to white
-constexpr int kSkin = 32;       // 32..63 dark to light skin
-constexpr int kCursor = 64;     // 64..79 orange to pale yellow: the editor's cursor
-constexpr int kRed = 80;        // 80..95 reds
-constexpr int kOlive = 96;      // 96..127 olive drab cloth
-constexpr int kBlue = 128;      // 128..159 navy to steel blue
-constexpr int kLeather = 160;   // 160..191 browns
-constexpr int kForest = 192;    // 192..207 forest greens (camouflage)
-constexpr int kReference = 208; // 208..223 teal to pale cyan: the editor's reference mark
-constexpr int kBrass = 224;     // 224..239 brass and gold
-constexpr int kInterface = 240; // 240..254 light interface colours, 255 the background
+constexpr int kGrey = 0;         // 0..31 black to white
+constexpr int kSkin = 32;        // 32..63 dark to light skin
+constexpr int kCursor = 64;      // 64..79 orange to pale yellow: the editor's cursor
+constexpr int kRed = 80;         // 80..95 reds
+constexpr int kOlive = 96;       // 96..127 olive drab cloth
+constexpr int kBlue = 128;       // 128..159 navy to steel blue
+constexpr int kLeather = 160;    // 160..191 browns
+constexpr int kForest = 192;     // 192..207 forest greens (camouflage)
+constexpr int kReference = 208;  // 208..223 teal to pale cyan: the editor's reference mark
+constexpr int kBrass = 224;      // 224..239 brass and gold
+constexpr int kInterface = 240;  // 240..254 light interface colours, 255 the background
 
 inline void Ramp(ColourRegisters& p, int first, int count, V3 dark, V3 light) {
   for (int i = 0; i < count; ++i) {
@@ -169,7 +183,9 @@ inline void Paint(uint8_t* texels, int n, Rule rule) {
     for (int x = 0; x < n; ++x) texels[y * n + x] = static_cast<uint8_t>(rule(x, y));
 }
 
-inline int Shade(int ramp, int length, int level) { return ramp + std::clamp(level, 0, length - 1); }
+inline int Shade(int ramp, int length, int level) {
+  return ramp + std::clamp(level, 0, length - 1);
+}
 
 // A blobby camouflage field: a few random discs of three colours over a base, wrapping so the
 // texture tiles without seams.
@@ -211,13 +227,13 @@ inline TextureBanks BuildTextures() {
   Paint(t.small[kLeatherSmall].data(), 16, [&](int, int) {
     return Shade(kLeather, 32, 10 + r.Below(5) + (r.Below(7) == 0 ? -4 : 0));
   });
-  Paint(t.small[kMetalSmall].data(), 16, [&](int, int y) {
-    return Shade(kGrey, 32, 12 + ((y * 5) % 4) + r.Below(2));
-  });
+  Paint(t.small[kMetalSmall].data(), 16,
+        [&](int, int y) { return Shade(kGrey, 32, 12 + ((y * 5) % 4) + r.Below(2)); });
   Paint(t.small[kDenimSmall].data(), 16, [&](int x, int y) {
     return Shade(kBlue, 32, 10 + (((x + 2 * y) & 3) == 0 ? 5 : 0) + r.Below(3));
   });
-  Paint(t.small[kSkinSmall].data(), 16, [&](int, int) { return Shade(kSkin, 32, 19 + r.Below(3)); });
+  Paint(t.small[kSkinSmall].data(), 16,
+        [&](int, int) { return Shade(kSkin, 32, 19 + r.Below(3)); });
   Paint(t.small[kTreadSmall].data(), 16, [&](int x, int y) {
     bool ridge = ((x + y) % 8 < 2) || ((x - y + 16) % 8 < 2);
     return Shade(kGrey, 32, ridge ? 20 : 9 + r.Below(2));
@@ -225,33 +241,24 @@ inline TextureBanks BuildTextures() {
   Paint(t.small[kKnitSmall].data(), 16, [&](int x, int y) {
     return Shade(kRed, 16, 6 + ((x % 4 == 0) ? -3 : 0) + ((y % 2) ? 2 : 0) + r.Below(2));
   });
-  Paint(t.small[kHairSmall].data(), 16, [&](int x, int) {
-    return Shade(kLeather, 32, 3 + ((x * 7) % 5) + r.Below(2));
-  });
-  Paint(t.small[kBrassSmall].data(), 16, [&](int x, int y) {
-    return Shade(kBrass, 16, 6 + ((x + y) % 6) + r.Below(2));
-  });
+  Paint(t.small[kHairSmall].data(), 16,
+        [&](int x, int) { return Shade(kLeather, 32, 3 + ((x * 7) % 5) + r.Below(2)); });
+  Paint(t.small[kBrassSmall].data(), 16,
+        [&](int x, int y) { return Shade(kBrass, 16, 6 + ((x + y) % 6) + r.Below(2)); });
 
   // Large textures.
-  // The face: a skin field with brows, eyes, nose and mouth, big enough to read at a few
-  // pixels across.
+  // The face: a skin field with brows, eyes, nose and mouth drawn large, since the whole face
+  // is only a few pixels across in the exported pictures.
   Paint(t.large[kFaceLarge].data(), 32, [&](int x, int y) {
-    int skin = Shade(kSkin, 32, 20 + r.Below(2) - (x < 3 || x > 28 ? 4 : 0));
-    bool brow = y >= 7 && y <= 8 && ((x >= 6 && x <= 13) || (x >= 18 && x <= 25));
-    bool eye = y >= 10 && y <= 12 && ((x >= 7 && x <= 12) || (x >= 19 && x <= 24));
-    bool pupil = eye && y == 11 && ((x >= 9 && x <= 10) || (x >= 21 && x <= 22));
-    bool nose = y >= 12 && y <= 19 && x >= 15 && x <= 16;
-    bool nostril = y == 19 && (x == 14 || x == 17);
-    bool mouth = y >= 23 && y <= 24 && x >= 11 && x <= 20;
-    bool chin = y >= 29;
-    if (brow) return kLeather + 4;
-    if (pupil) return kBlue + 6;
-    if (eye) return kGrey + 29;
-    if (nostril) return kSkin + 8;
-    if (nose) return kSkin + 26;
-    if (mouth) return kRed + (y == 23 ? 5 : 8);
-    if (chin) return Shade(kSkin, 32, 15);
-    return skin;
+    const bool leftEye = x >= 4 && x <= 12, rightEye = x >= 19 && x <= 27;
+    if (y >= 5 && y <= 7 && (leftEye || rightEye)) return kLeather + 3;  // brows
+    if (y >= 9 && y <= 14 && (leftEye || rightEye)) {
+      const bool pupil = (x >= 7 && x <= 10) || (x >= 21 && x <= 24);
+      return pupil ? kBlue + 3 : kGrey + 27;
+    }
+    if (y >= 12 && y <= 19 && x >= 14 && x <= 17) return Shade(kSkin, 32, y == 19 ? 10 : 25);
+    if (y >= 22 && y <= 26 && x >= 8 && x <= 23) return kRed + (y <= 23 ? 4 : 7);
+    return Shade(kSkin, 32, 20 + r.Below(2) - (x < 3 || x > 28 ? 3 : 0));
   });
   Camouflage(t.large[kCamoLarge].data(), 32, 11u);
   // The vest: olive cloth with two breast pockets, a zip down the middle and shoulder straps.
@@ -281,9 +288,8 @@ inline TextureBanks BuildTextures() {
     if ((x == 6 || x == 25) && (y == 20 || y == 27)) return Shade(kGrey, 32, 22);
     return Shade(kGrey, 32, 8 + r.Below(3) + (y < 14 ? 2 : 0));
   });
-  Paint(t.large[kHairLarge].data(), 32, [&](int x, int y) {
-    return Shade(kLeather, 32, 2 + ((x * 5 + y / 3) % 6) + r.Below(2));
-  });
+  Paint(t.large[kHairLarge].data(), 32,
+        [&](int x, int y) { return Shade(kLeather, 32, 2 + ((x * 5 + y / 3) % 6) + r.Below(2)); });
   Paint(t.large[kVestBackLarge].data(), 32, [&](int x, int y) { return vest(x, y, true); });
   // Belt: webbing with a brass buckle in the middle.
   Paint(t.large[kBeltLarge].data(), 32, [&](int x, int y) {
@@ -307,7 +313,8 @@ inline TextureBanks BuildTextures() {
 inline std::vector<uint8_t> ArtFileBytes(const TextureBanks& t) {
   std::vector<uint8_t> out;
   auto put32 = [&out](int32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
   };
   auto put16 = [&out](int16_t v) {
     out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 255));
@@ -336,17 +343,24 @@ inline std::vector<uint8_t> ArtFileBytes(const TextureBanks& t) {
 // Meshes. Geometry is written in render units in each Limb's own frame (pivot at the origin,
 // y down, the figure facing -z, its right side at -x) and stored in model units.
 
+// Every length below is multiplied by this when stored, so the figure can be sized as a whole.
+constexpr double kFigureScale = 1.0;
+
 // Light falls from above, in front and to the figure's left; shading is baked into the
 // point colours.
-inline V3 LightDirection() { return Normalised({0.35, -1.0, -0.55}); }
+inline V3 LightDirection() {
+  return Normalised({0.35, -1.0, -0.55});
+}
 
 struct Material {
   PolygonKind kind = kShaded;
-  uint8_t ramp = kOlive;   // shaded: first colour of the ramp
-  uint8_t length = 32;     // shaded: ramp length, 16 or 32
-  uint8_t texture = 0;     // textured: bank entry
-  uint8_t scale = 100;     // textured: TextureScale
-  bool skip = false;       // leaves the face open
+  uint8_t ramp = kOlive;  // shaded: first colour of the ramp
+  uint8_t length = 32;    // shaded: ramp length, 16 or 32
+  uint8_t dark = 5;       // shaded: ramp levels of the unlit and the fully lit side
+  uint8_t light = 28;
+  uint8_t texture = 0;  // textured: bank entry
+  uint8_t scale = 100;  // textured: TextureScale
+  bool skip = false;    // leaves the face open
 };
 inline Material Open() {
   Material m;
@@ -354,11 +368,20 @@ inline Material Open() {
   return m;
 }
 
-inline Material Shaded(int ramp, int length) {
-  return {kShaded, static_cast<uint8_t>(ramp), static_cast<uint8_t>(length), 0, 100};
+inline Material Shaded(int ramp, int length, int dark, int light) {
+  Material m;
+  m.ramp = static_cast<uint8_t>(ramp);
+  m.length = static_cast<uint8_t>(length);
+  m.dark = static_cast<uint8_t>(dark);
+  m.light = static_cast<uint8_t>(light);
+  return m;
 }
 inline Material Textured(PolygonKind kind, int texture, int scale) {
-  return {kind, 0, 32, static_cast<uint8_t>(texture), static_cast<uint8_t>(scale)};
+  Material m;
+  m.kind = kind;
+  m.texture = static_cast<uint8_t>(texture);
+  m.scale = static_cast<uint8_t>(RoundToInt(scale * kFigureScale));
+  return m;
 }
 
 // The float rotation of SetRotation, rows being the output coordinates.
@@ -402,8 +425,8 @@ class MeshBuilder {
       poly.points[k] = Store(Mirrored(points[k]));
       V3 n = Normalised(Mirrored(normals[k]));
       double lit = 0.5 + 0.5 * Dot(n, LightDirection());
-      double lo = m.length == 32 ? 5 : 2, hi = m.length == 32 ? 28 : 14;
-      colours[k] = static_cast<uint8_t>(Shade(m.ramp, m.length, RoundToInt(lo + (hi - lo) * lit)));
+      colours[k] = static_cast<uint8_t>(
+          Shade(m.ramp, m.length, RoundToInt(m.dark + (m.light - m.dark) * lit)));
     }
     actor_.kinds[static_cast<size_t>(limb_)][static_cast<size_t>(j)] = kShaded;
     actor_.descriptors[static_cast<size_t>(limb_)][static_cast<size_t>(j)] =
@@ -416,7 +439,8 @@ class MeshBuilder {
   // texture's origin.
   void TexturedQuad(const std::array<V3, 4>& given, V3 inward, Material m) {
     std::array<V3, 4> points;
-    for (int k = 0; k < 4; ++k) points[static_cast<size_t>(k)] = Mirrored(given[static_cast<size_t>(k)]);
+    for (int k = 0; k < 4; ++k)
+      points[static_cast<size_t>(k)] = Mirrored(given[static_cast<size_t>(k)]);
     V3 n = Normalised(Cross(points[1] - points[0], points[3] - points[0]));
     if (Dot(n, Mirrored(inward)) < 0) n = n * -1;
     int bestBet = 0, bestGam = 0;
@@ -433,13 +457,22 @@ class MeshBuilder {
         }
       }
     Matrix r = RotationOf(0, bestBet, bestGam);
+    // Start the outline at the corner that is top-left in the texture's own axes.
+    std::array<V3, 4> local;
+    for (int k = 0; k < 4; ++k)
+      local[static_cast<size_t>(k)] = r.ApplyTransposed(points[static_cast<size_t>(k)]);
+    int start = 0;
+    for (int k = 1; k < 4; ++k) {
+      const V3 &a = local[static_cast<size_t>(k)], &b = local[static_cast<size_t>(start)];
+      if (a.x + a.y < b.x + b.y - 1e-9) start = k;
+    }
     int j = Claim();
     if (j < 0) return;
     Polygon& poly = actor_.polygons[static_cast<size_t>(limb_)][static_cast<size_t>(j)];
     poly.textureScale = m.scale;
     poly.pointCount = 4;
     for (int k = 0; k < 4; ++k)
-      poly.points[static_cast<size_t>(k)] = Store(r.ApplyTransposed(points[static_cast<size_t>(k)]));
+      poly.points[static_cast<size_t>(k)] = Store(local[static_cast<size_t>((start + k) % 4)]);
     poly.alp = 0;
     poly.bet = static_cast<uint8_t>(bestBet);
     poly.gam = static_cast<uint8_t>(bestGam);
@@ -465,9 +498,9 @@ class MeshBuilder {
   }
   V3 Mirrored(V3 p) const { return mirror_ ? V3{-p.x, p.y, p.z} : p; }
   static std::array<int16_t, 3> Store(V3 p) {
-    return {static_cast<int16_t>(RoundToInt(p.x / kPointScale)),
-            static_cast<int16_t>(RoundToInt(p.y / kPointScale)),
-            static_cast<int16_t>(RoundToInt(p.z / kPointScale))};
+    const double s = kFigureScale / kPointScale;
+    return {static_cast<int16_t>(RoundToInt(p.x * s)), static_cast<int16_t>(RoundToInt(p.y * s)),
+            static_cast<int16_t>(RoundToInt(p.z * s))};
   }
 
   Actor& actor_;
@@ -499,7 +532,7 @@ inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>&
     if (r.c <= 0) {
       uw = {{r.hw, -r.hd}, {r.hw, r.hd}, {-r.hw, r.hd}, {-r.hw, -r.hd}};
     } else {
-      uw = {{r.hw - r.c, -r.hd}, {r.hw, -r.hd + r.c}, {r.hw, r.hd - r.c}, {r.hw - r.c, r.hd},
+      uw = {{r.hw - r.c, -r.hd}, {r.hw, -r.hd + r.c}, {r.hw, r.hd - r.c},   {r.hw - r.c, r.hd},
             {-r.hw + r.c, r.hd}, {-r.hw, r.hd - r.c}, {-r.hw, -r.hd + r.c}, {-r.hw + r.c, -r.hd}};
     }
     for (auto [u, w] : uw) {
@@ -516,31 +549,30 @@ inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>&
     return base;
   };
   for (size_t s = 0; s + 1 < rings.size(); ++s) {
-    V3 centre = f.origin + f.axis * ((rings[s].t + rings[s + 1].t) / 2) +
-                f.across * rings[s].cu + f.depth * rings[s].cw;
+    V3 centre = f.origin + f.axis * ((rings[s].t + rings[s + 1].t) / 2) + f.across * rings[s].cu +
+                f.depth * rings[s].cw;
     for (int k = 0; k < n; ++k) {
       int k1 = (k + 1) % n;
       // Face k runs from corner k to corner k + 1, so face n - 1 faces -w and face 1 (or 0 for
       // a plain box) faces +u.
       std::array<V3, 4> q = {pts[s][static_cast<size_t>(k)], pts[s][static_cast<size_t>(k1)],
-                             pts[s + 1][static_cast<size_t>(k1)], pts[s + 1][static_cast<size_t>(k)]};
+                             pts[s + 1][static_cast<size_t>(k1)],
+                             pts[s + 1][static_cast<size_t>(k)]};
       std::array<V3, 4> qn = {nrm[s][static_cast<size_t>(k)], nrm[s][static_cast<size_t>(k1)],
-                              nrm[s + 1][static_cast<size_t>(k1)], nrm[s + 1][static_cast<size_t>(k)]};
+                              nrm[s + 1][static_cast<size_t>(k1)],
+                              nrm[s + 1][static_cast<size_t>(k)]};
       int face = k;
       Material m = materialOf(static_cast<int>(s) * 16 + face);
-      if (m.kind != kShaded) {
-        // Texture origin at the corner that is top-left seen from outside.
-        q = {pts[s][static_cast<size_t>(k1)], pts[s][static_cast<size_t>(k)],
-             pts[s + 1][static_cast<size_t>(k)], pts[s + 1][static_cast<size_t>(k1)]};
-      }
       if (!m.skip) mesh.Quad(q, qn, centre - q[0], m);
     }
   }
   auto cap = [&](const std::vector<V3>& p, V3 outward, V3 centre, Material m) {
     std::array<V3, 4> nn = {outward, outward, outward, outward};
     std::vector<std::array<int, 4>> quads;
-    if (n == 4) quads = {{0, 1, 2, 3}};
-    else quads = {{0, 1, 2, 3}, {0, 3, 4, 7}, {4, 5, 6, 7}};
+    if (n == 4)
+      quads = {{0, 1, 2, 3}};
+    else
+      quads = {{0, 1, 2, 3}, {0, 3, 4, 7}, {4, 5, 6, 7}};
     for (auto& qi : quads) {
       std::array<V3, 4> q = {p[static_cast<size_t>(qi[0])], p[static_cast<size_t>(qi[1])],
                              p[static_cast<size_t>(qi[2])], p[static_cast<size_t>(qi[3])]};
@@ -552,7 +584,9 @@ inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>&
   if (capLast) cap(pts.back(), f.axis, mid, materialOf(-2));
 }
 
-inline int SideCode(int section, int face) { return section * 16 + face; }
+inline int SideCode(int section, int face) {
+  return section * 16 + face;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The figure. Limb numbers follow the fixed skeleton.
@@ -592,8 +626,8 @@ inline const LoftFrame kUp{{0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
 
 inline void BuildWaist(Actor& a) {
   MeshBuilder m(a, kWaistLimb, false);
-  Material trousers = Shaded(kOlive, 32);
-  Material belt = Shaded(kLeather, 32);
+  Material trousers = Shaded(kOlive, 32, 4, 20);
+  Material belt = Shaded(kLeather, 32, 3, 14);
   // Belt from -110 to -40, then hips down to the crotch.
   Loft(m, kDown, {{-110, 150, 95, 30}, {-40, 156, 98, 32}}, belt,
        {{SideCode(0, 7), Textured(kTextured32, kBeltLarge, 120)}}, false, false);
@@ -605,7 +639,7 @@ inline void BuildWaist(Actor& a) {
 
 inline void BuildChest(Actor& a, const Dimensions& d) {
   MeshBuilder m(a, kChest, false);
-  Material shirt = Shaded(kOlive, 32);
+  Material shirt = Shaded(kOlive, 32, 6, 24);
   Material vest = Textured(kTextured32, kVestLarge, 150);
   Material back = Textured(kTextured32, kVestBackLarge, 150);
   double h = d.chestHeight;
@@ -627,7 +661,7 @@ inline void BuildChest(Actor& a, const Dimensions& d) {
 
 inline void BuildHead(Actor& a) {
   MeshBuilder m(a, kHead, false);
-  Material skin = Shaded(kSkin, 32);
+  Material skin = Shaded(kSkin, 32, 9, 28);
   // Neck, then the head from the jaw to the crown; the face is one textured quad.
   Loft(m, kUp, {{-20, 52, 52, 16}, {70, 52, 54, 16}}, skin, {}, false, false);
   Loft(m, kUp,
@@ -636,18 +670,15 @@ inline void BuildHead(Actor& a) {
         {255, 98, 108, 28},
         {330, 94, 104, 36},
         {368, 64, 74, 28}},
-       skin, {{SideCode(1, 7), Textured(kTextured32, kFaceLarge, 85)}}, true, true);
+       skin, {{SideCode(1, 7), Textured(kTextured32, kFaceLarge, 70)}}, true, true);
 }
 
 inline void BuildHair(Actor& a) {
   MeshBuilder m(a, kHair, false);
-  Material hair = Shaded(kLeather, 32);
+  Material hair = Shaded(kLeather, 32, 1, 10);
   Material strands = Textured(kTextured16, kHairSmall, 60);
   Loft(m, kUp,
-       {{150, 101, 112, 32, 0, 4},
-        {262, 104, 114, 32},
-        {338, 100, 110, 38},
-        {392, 64, 76, 30}},
+       {{150, 110, 120, 34, 0, 4}, {262, 110, 120, 34}, {338, 104, 114, 40}, {395, 66, 78, 30}},
        hair,
        {{SideCode(0, 7), Open()},
         {SideCode(0, 6), Open()},
@@ -661,10 +692,10 @@ inline void BuildHair(Actor& a) {
 }
 
 inline void BuildArm(Actor& a, const Dimensions& d, bool left) {
-  Material sleeve = Shaded(kOlive, 32);
+  Material sleeve = Shaded(kOlive, 32, 6, 24);
   Material camo = Textured(kTextured16, kCamoSmall, 90);
-  Material skin = Shaded(kSkin, 32);
-  Material glove = Shaded(kLeather, 32);
+  Material skin = Shaded(kSkin, 32, 9, 28);
+  Material glove = Shaded(kLeather, 32, 2, 12);
   {
     MeshBuilder m(a, left ? kLeftBicep : kRightBicep, left);
     Loft(m, kDown, {{-45, 60, 62, 20}, {60, 72, 70, 22}, {d.upperArm, 54, 56, 16}}, sleeve,
@@ -672,8 +703,8 @@ inline void BuildArm(Actor& a, const Dimensions& d, bool left) {
   }
   {
     MeshBuilder m(a, left ? kLeftForearm : kRightForearm, left);
-    Loft(m, kDown, {{-15, 54, 56, 16}, {130, 56, 58, 17}}, sleeve, {{SideCode(0, 5), camo}},
-         true, false);
+    Loft(m, kDown, {{-15, 54, 56, 16}, {130, 56, 58, 17}}, sleeve, {{SideCode(0, 5), camo}}, true,
+         false);
     Loft(m, kDown, {{130, 46, 48, 14}, {d.forearm, 38, 40, 12}}, skin, {}, false, true);
   }
   {
@@ -684,9 +715,9 @@ inline void BuildArm(Actor& a, const Dimensions& d, bool left) {
 }
 
 inline void BuildLeg(Actor& a, const Dimensions& d, bool left) {
-  Material cloth = Shaded(kOlive, 32);
+  Material cloth = Shaded(kOlive, 32, 4, 20);
   Material camo = Textured(kTextured32, kCamoLarge, 150);
-  Material leather = Shaded(kLeather, 32);
+  Material leather = Shaded(kLeather, 32, 3, 16);
   {
     MeshBuilder m(a, left ? kLeftThigh : kRightThigh, left);
     Loft(m, kDown, {{-40, 84, 92, 26}, {120, 88, 92, 28}, {d.thigh, 62, 68, 20}}, cloth,
@@ -700,9 +731,8 @@ inline void BuildLeg(Actor& a, const Dimensions& d, bool left) {
   }
   {
     MeshBuilder m(a, left ? kLeftCalf : kRightCalf, left);
-    Loft(m, kDown, {{-25, 62, 68, 20}, {120, 64, 72, 22, 0, 8}, {d.calf - 110, 50, 56, 16}},
-         cloth, {{SideCode(0, 7), camo}, {SideCode(0, 5), camo}, {SideCode(1, 5), camo}}, true,
-         false);
+    Loft(m, kDown, {{-25, 62, 68, 20}, {120, 64, 72, 22, 0, 8}, {d.calf - 110, 50, 56, 16}}, cloth,
+         {{SideCode(0, 7), camo}, {SideCode(0, 5), camo}, {SideCode(1, 5), camo}}, true, false);
     Loft(m, kDown, {{d.calf - 110, 57, 61, 16}, {d.calf, 55, 60, 16}}, leather,
          {{SideCode(0, 7), Textured(kTextured32, kBootLarge, 60)}}, true, false);
   }
@@ -724,7 +754,7 @@ inline void BuildLeg(Actor& a, const Dimensions& d, bool left) {
 
 inline void BuildGun(Actor& a) {
   MeshBuilder m(a, kGun, false);
-  Material steel = Shaded(kGrey, 32);
+  Material steel = Shaded(kGrey, 32, 5, 17);
   Material metal = Textured(kTextured32, kGunLarge, 100);
   Material wood = Textured(kTextured32, kWoodLarge, 120);
   // Laid along the hand's axis (+y), the top of the gun toward -z, the grip toward +z.
@@ -737,7 +767,8 @@ inline void BuildGun(Actor& a) {
   LoftFrame grip{{0, 20, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
   Loft(m, grip, {{-30, 20, 22, 0}, {80, 20, 22, 0}}, steel, {}, false, true);
   LoftFrame magazine{{0, 140, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
-  Loft(m, magazine, {{-30, 16, 26, 0}, {120, 16, 30, 0}}, Shaded(kBrass, 16), {}, false, true);
+  Loft(m, magazine, {{-30, 16, 26, 0}, {120, 16, 30, 0}}, Shaded(kGrey, 32, 3, 10), {}, false,
+       true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -756,17 +787,18 @@ inline void Store(Actor& a, int frame, const Body& b) {
   for (int l = 0; l < kLimbCount; ++l) {
     const Pose& p = b.limb[static_cast<size_t>(l)];
     a.pose[static_cast<size_t>(l)][static_cast<size_t>(frame)] = {Angle(p.alp), Angle(p.bet),
-                                                                    Angle(p.gam)};
+                                                                  Angle(p.gam)};
   }
-  a.frameOffset[static_cast<size_t>(frame)] = {static_cast<int16_t>(RoundToInt(b.offset.x)),
-                                               static_cast<int16_t>(RoundToInt(b.offset.y)),
-                                               static_cast<int16_t>(RoundToInt(b.offset.z))};
+  V3 o = b.offset * kFigureScale;
+  a.frameOffset[static_cast<size_t>(frame)] = {static_cast<int16_t>(RoundToInt(o.x)),
+                                               static_cast<int16_t>(RoundToInt(o.y)),
+                                               static_cast<int16_t>(RoundToInt(o.z))};
 }
 
 // Sign conventions used below, in the Limb's own frame: bet < 0 swings a hanging Limb forward
 // (toward -z, the way the figure faces) and tips an upright one backward; alp > 0 swings a
 // hanging Limb toward +x (the figure's left); gam turns about the vertical.
-constexpr double kStandY = 80;  // lifts the figure so its middle sits near the picture's centre
+constexpr double kStandY = 200;  // lifts the figure so its middle sits near the picture's centre
 
 inline Body Standing() {
   Body b;
@@ -861,31 +893,40 @@ inline Body Crawling(int step) {  // step 0..11
   return b;
 }
 
-// Jumps: take-off crouch, rise, tuck, fall and land; `lead` picks the leading leg.
+// Jumps: take-off crouch, push-off, tuck at the top, reach for the ground, landing crouch,
+// and the falling pose; `leftLead` picks the leg that leads.
 inline Body Jumping(int k, bool leftLead) {  // k = 1..12, 12 the falling pose
   Body b = Standing();
   double lift = 0, tuck = 0, crouch = 0;
-  if (k == 1) crouch = 1;
-  else if (k == 11) crouch = 0.8;
-  else if (k == 12) { lift = 380; tuck = 0.3; }
-  else {
+  if (k == 1) {
+    crouch = 1;
+  } else if (k == 11) {
+    crouch = 0.8;
+  } else if (k <= 10) {
     double t = (k - 2) / 8.0;  // 0 .. 1 over frames 2..10
-    lift = 520 * Sin(kPi * t);
+    lift = 430 * Sin(kPi * t);
     tuck = Sin(kPi * t);
   }
-  double lead = 20 + 50 * tuck, trail = -10 - 10 * tuck;
-  Leg(b, !leftLead, lead + 40 * crouch, 30 + 60 * tuck + 90 * crouch, 0);
-  Leg(b, leftLead, trail + 40 * crouch, 40 + 40 * tuck + 90 * crouch, 10);
-  b.limb[kChest].bet = 8 + 16 * crouch;
-  b.limb[kHead].bet = -8 - 10 * crouch;
-  b.limb[kLeftBicep] = {30 + 30 * tuck, -40 - 30 * tuck, 0};
-  b.limb[kLeftForearm] = {-10, -50, 0};
-  b.limb[kRightBicep] = {-10, -20 - 20 * tuck, 0};
-  if (k == 12) {  // falling: legs hang apart, the free arm up for balance
-    b.limb[kLeftBicep] = {70, -30, 0};
-    b.limb[kLeftForearm] = {30, -20, 0};
+  if (k == 12) {
+    // Falling: legs apart and a little bent, the free arm out for balance.
+    lift = 300;
+    Leg(b, !leftLead, 26, 34, 0);
+    Leg(b, leftLead, -14, 30, 8);
+    b.limb[kLeftBicep] = {60, -20, 0};
+    b.limb[kLeftForearm] = {10, -30, 0};
+    b.limb[kRightBicep] = {-10, -30, 0};
+    b.limb[kChest].bet = -4;
+  } else {
+    double reach = k == 10 ? 1 : 0;  // legs reach down to meet the ground
+    Leg(b, !leftLead, 16 + 56 * tuck + 52 * crouch + 10 * reach, 16 + 84 * tuck + 96 * crouch, 0);
+    Leg(b, leftLead, -18 + 42 * tuck + 40 * crouch, 14 + 96 * tuck + 90 * crouch, 12);
+    b.limb[kChest].bet = 6 + 18 * crouch + 8 * tuck;
+    b.limb[kHead].bet = -6 - 14 * crouch - 8 * tuck;
+    b.limb[kLeftBicep] = {22 + 24 * tuck, -20 - 26 * tuck + 30 * crouch, 0};
+    b.limb[kLeftForearm] = {-10, -40 - 10 * tuck, 0};
+    b.limb[kRightBicep] = {-8, -12 - 16 * tuck + 20 * crouch, 0};
   }
-  b.offset.y = kStandY - lift + 260 * crouch;
+  b.offset.y = kStandY - lift + 250 * crouch;
   return b;
 }
 
@@ -904,9 +945,9 @@ inline void BuildAnimation(Actor& a) {
 
 inline void BuildSkeleton(Actor& a, const Dimensions& d) {
   auto joint = [&a](int limb, double x, double y, double z) {
-    a.limbs[static_cast<size_t>(limb)].joint = {static_cast<int16_t>(RoundToInt(x)),
-                                                static_cast<int16_t>(RoundToInt(y)),
-                                                static_cast<int16_t>(RoundToInt(z))};
+    a.limbs[static_cast<size_t>(limb)].joint = {static_cast<int16_t>(RoundToInt(x * kFigureScale)),
+                                                static_cast<int16_t>(RoundToInt(y * kFigureScale)),
+                                                static_cast<int16_t>(RoundToInt(z * kFigureScale))};
   };
   joint(kWaistLimb, 0, 0, 0);
   joint(kChest, 0, d.chestJoint, 0);
@@ -948,13 +989,12 @@ inline std::string ActorDatText(const ActorSettings& s) {
   std::snprintf(text, sizeof text,
                 "ModelView_z\t%i\nModelView_y\t%i\nFirst_export_frame\t%i\nEnd_export_frame\t%i\n"
                 "First_tile_number\t%i\nFirst_tile_slot\t%i\nOutput_file\t%s\n",
-                s.modelViewZ, s.modelViewY, s.firstExportFrame, s.endExportFrame,
-                s.firstTileNumber, s.firstTileSlot, s.outputName.data());
+                s.modelViewZ, s.modelViewY, s.firstExportFrame, s.endExportFrame, s.firstTileNumber,
+                s.firstTileSlot, s.outputName.data());
   return text;
 }
 
-inline bool WriteBytes(const std::string& path, const void* data, size_t size,
-                       std::string* error) {
+inline bool WriteBytes(const std::string& path, const void* data, size_t size, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     if (error) *error = path + ": cannot create the file";
