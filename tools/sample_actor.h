@@ -839,7 +839,7 @@ inline Body Walking(int step) {  // step 0..11
   Leg(b, false, swing, kneeOf(c, s), -6 * c);
   Leg(b, true, -swing, kneeOf(-c, -s), 6 * c);
   // The free arm swings against its leg; the gun arm only sways.
-  b.limb[kLeftBicep].bet = -28 + -22 * s * -1;
+  b.limb[kLeftBicep].bet = -28 - 22 * s;
   b.limb[kLeftForearm].bet = -62 - 12 * (s > 0 ? s : 0);
   b.limb[kRightBicep].bet = -12 + 6 * s;
   b.limb[kChest] = {0, 6, -6 * s};
@@ -922,7 +922,7 @@ inline Body Jumping(int k, bool leftLead) {  // k = 1..12, 12 the falling pose
     Leg(b, leftLead, -18 + 42 * tuck + 40 * crouch, 14 + 96 * tuck + 90 * crouch, 12);
     b.limb[kChest].bet = 6 + 18 * crouch + 8 * tuck;
     b.limb[kHead].bet = -6 - 14 * crouch - 8 * tuck;
-    b.limb[kLeftBicep] = {22 + 24 * tuck, -20 - 26 * tuck + 30 * crouch, 0};
+    b.limb[kLeftBicep] = {24 + 34 * tuck, -16 - 14 * tuck + 30 * crouch, 0};
     b.limb[kLeftForearm] = {-10, -40 - 10 * tuck, 0};
     b.limb[kRightBicep] = {-8, -12 - 16 * tuck + 20 * crouch, 0};
   }
