@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -41,9 +42,6 @@ inline double Sin(double a) {
 }
 inline double Cos(double a) {
   return Sin(a + kPi / 2);
-}
-inline double SinDeg(double d) {
-  return Sin(d * kPi / 180);
 }
 inline double CosDeg(double d) {
   return Cos(d * kPi / 180);
@@ -89,7 +87,7 @@ inline V3 Cross(V3 a, V3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline V3 Normalised(V3 a) {
-  double l = __builtin_sqrt(Dot(a, a));
+  double l = std::sqrt(Dot(a, a));
   return l > 0 ? a * (1 / l) : V3{0, 0, 1};
 }
 
@@ -522,6 +520,14 @@ struct LoftFrame {
   V3 depth{0, 0, 1};   // w
 };
 
+// Names a loft face for a special material: side face `face` between rings `section` and
+// `section` + 1. Face k runs from corner k to corner k + 1 around the ring, so with cut corners
+// face 1 faces +u, 3 faces +w, 5 faces -u and 7 faces -w; on a plain box 0, 1, 2 and 3 do.
+// The caps are -1 (first ring) and -2 (last ring).
+inline int SideCode(int section, int face) {
+  return section * 16 + face;
+}
+
 // A closed loft through a list of rings: the side quads first, then the two end caps, so
 // that where a cap and a side tie in depth the side is drawn on top.
 inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>& rings,
@@ -553,16 +559,13 @@ inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>&
                 f.depth * rings[s].cw;
     for (int k = 0; k < n; ++k) {
       int k1 = (k + 1) % n;
-      // Face k runs from corner k to corner k + 1, so face n - 1 faces -w and face 1 (or 0 for
-      // a plain box) faces +u.
       std::array<V3, 4> q = {pts[s][static_cast<size_t>(k)], pts[s][static_cast<size_t>(k1)],
                              pts[s + 1][static_cast<size_t>(k1)],
                              pts[s + 1][static_cast<size_t>(k)]};
       std::array<V3, 4> qn = {nrm[s][static_cast<size_t>(k)], nrm[s][static_cast<size_t>(k1)],
                               nrm[s + 1][static_cast<size_t>(k1)],
                               nrm[s + 1][static_cast<size_t>(k)]};
-      int face = k;
-      Material m = materialOf(static_cast<int>(s) * 16 + face);
+      Material m = materialOf(SideCode(static_cast<int>(s), k));
       if (!m.skip) mesh.Quad(q, qn, centre - q[0], m);
     }
   }
@@ -582,10 +585,6 @@ inline void Loft(MeshBuilder& mesh, const LoftFrame& f, const std::vector<Ring>&
   V3 mid = f.origin + f.axis * ((rings.front().t + rings.back().t) / 2);
   if (capFirst) cap(pts.front(), f.axis * -1, mid, materialOf(-1));
   if (capLast) cap(pts.back(), f.axis, mid, materialOf(-2));
-}
-
-inline int SideCode(int section, int face) {
-  return section * 16 + face;
 }
 
 // ---------------------------------------------------------------------------------------------
