@@ -289,13 +289,14 @@ inline TextureBanks BuildTextures() {
   Paint(t.large[kHairLarge].data(), 32,
         [&](int x, int y) { return Shade(kLeather, 32, 2 + ((x * 5 + y / 3) % 6) + r.Below(2)); });
   Paint(t.large[kVestBackLarge].data(), 32, [&](int x, int y) { return vest(x, y, true); });
-  // Belt: webbing with a brass buckle in the middle.
+  // Belt: leather with a brass buckle in the middle of its top third, which is all a belt
+  // shows at the scale the figure uses it.
   Paint(t.large[kBeltLarge].data(), 32, [&](int x, int y) {
-    if (x >= 12 && x <= 19 && y >= 8 && y <= 23) {
-      bool rim = x == 12 || x == 19 || y == 8 || y == 23;
+    if (x >= 12 && x <= 19 && y >= 1 && y <= 9) {
+      bool rim = x == 12 || x == 19 || y == 1 || y == 9;
       return Shade(kBrass, 16, rim ? 14 : 7 + r.Below(2));
     }
-    return Shade(kOlive, 32, 7 + ((y % 4 == 0) ? 3 : 0) + r.Below(2));
+    return Shade(kLeather, 32, 6 + ((y % 4 == 0) ? 3 : 0) + r.Below(2));
   });
   Paint(t.large[kDenimLarge].data(), 32, [&](int x, int y) {
     return Shade(kBlue, 32, 9 + (((x + 2 * y) & 3) == 0 ? 5 : 0) + r.Below(3));
