@@ -89,6 +89,7 @@ int GlyphOf(unsigned char code) {
 void DrawText(FrameBuffer& frame, int16_t x, int16_t y, const char* text, uint8_t colour) {
   // No clipping: a glyph pixel past the right edge lands on the next row, as a linear write
   // would. Only pixels that would fall outside the buffer are skipped.
+  if (text == nullptr) return;
   for (const char* c = text; *c != '\0'; ++c) {
     const int glyph = GlyphOf(static_cast<unsigned char>(*c));
     if (glyph >= 0) {

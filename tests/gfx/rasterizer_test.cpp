@@ -271,6 +271,10 @@ TEST(DrawPolygon, RejectsWhatCannotBeSeen) {
       {"left of the pyramid", {-300, 0, 200, -400, 0, 200, -400, 50, 250, -300, 50, 250}},
       {"below the pyramid", {0, 300, 200, 50, 300, 200, 50, 400, 250, 0, 400, 250}},
       {"above the pyramid", {0, -300, 200, 50, -300, 200, 50, -400, 250, 0, -400, 250}},
+      // The pyramid test negates the largest x in full width (32768 > 128); this line would
+      // otherwise project, through the 16-bit wrap, onto column 160.
+      {"at the 16-bit left limit",
+       {-32768, 0, 128, -32768, 10, 128, -32768, 10, 128, -32768, 0, 128}},
   };
   for (const Case& c : cases) {
     Scene s;
