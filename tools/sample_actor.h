@@ -343,7 +343,7 @@ inline std::vector<uint8_t> ArtFileBytes(const TextureBanks& t) {
 // y down, the figure facing -z, its right side at -x) and stored in model units.
 
 // Every length below is multiplied by this when stored, so the figure can be sized as a whole.
-constexpr double kFigureScale = 1.0;
+constexpr double kFigureScale = 1.1;
 
 // Light falls from above, in front and to the figure's left; shading is baked into the
 // point colours.
@@ -795,11 +795,12 @@ inline void Store(Actor& a, int frame, const Body& b) {
                                                static_cast<int16_t>(RoundToInt(o.z))};
 }
 
+// Places the figure a little below the picture's centre, leaving room above for the jumps.
+constexpr double kStandY = 265;
+
 // Sign conventions used below, in the Limb's own frame: bet < 0 swings a hanging Limb forward
 // (toward -z, the way the figure faces) and tips an upright one backward; alp > 0 swings a
 // hanging Limb toward +x (the figure's left); gam turns about the vertical.
-constexpr double kStandY = 200;  // lifts the figure so its middle sits near the picture's centre
-
 inline Body Standing() {
   Body b;
   b.offset = {0, kStandY, 0};
