@@ -783,7 +783,7 @@ struct Body {
   V3 offset{0, 0, 0};
 };
 
-inline void Store(Actor& a, int frame, const Body& b) {
+inline void StoreFrame(Actor& a, int frame, const Body& b) {
   for (int l = 0; l < kLimbCount; ++l) {
     const Pose& p = b.limb[static_cast<size_t>(l)];
     a.pose[static_cast<size_t>(l)][static_cast<size_t>(frame)] = {Angle(p.alp), Angle(p.bet),
@@ -932,16 +932,16 @@ inline Body Jumping(int k, bool leftLead) {  // k = 1..12, 12 the falling pose
 }
 
 inline void BuildAnimation(Actor& a) {
-  Store(a, 0, Standing());
-  for (int i = 0; i < 12; ++i) Store(a, 1 + i, Walking(i));
-  Store(a, 13, Ducking());
-  for (int i = 0; i < 12; ++i) Store(a, 14 + i, Crawling(i));
+  StoreFrame(a, 0, Standing());
+  for (int i = 0; i < 12; ++i) StoreFrame(a, 1 + i, Walking(i));
+  StoreFrame(a, 13, Ducking());
+  for (int i = 0; i < 12; ++i) StoreFrame(a, 14 + i, Crawling(i));
   for (int k = 1; k <= 12; ++k) {
-    Store(a, 25 + k, Jumping(k, true));
-    Store(a, 37 + k, Jumping(k, false));
+    StoreFrame(a, 25 + k, Jumping(k, true));
+    StoreFrame(a, 37 + k, Jumping(k, false));
   }
-  Store(a, 50, Standing());
-  Store(a, 51, Standing());
+  StoreFrame(a, 50, Standing());
+  StoreFrame(a, 51, Standing());
 }
 
 inline void BuildSkeleton(Actor& a, const Dimensions& d) {
