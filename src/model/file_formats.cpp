@@ -21,10 +21,17 @@ bool Fail(const Scanner& scanner, std::string* error) {
 }
 
 // Reads "%i%*c%i%*c%i": three numbers with one character consumed after each of the first two.
-bool ReadTriple(Scanner& s, const std::array<std::string, 3>& what, std::array<int32_t, 3>& v) {
+// `suffix()` completes the field names in a message ("of Right Hand in frame 3"); it is only
+// called when a read fails.
+template <typename Suffix>
+bool ReadTriple(Scanner& s, const std::array<const char*, 3>& names, const Suffix& suffix,
+                std::array<int32_t, 3>& v) {
   for (int i = 0; i < 3; ++i) {
-    if (i > 0 && !s.SkipChar()) return s.Expected("a separator before the " + what[i]);
-    if (!s.ReadInt(&v[i])) return s.Expected("a number for the " + what[i]);
+    if (i > 0 && !s.SkipChar()) {
+      return s.Expected(std::string("a separator before the ") + names[i] + suffix());
+    }
+    if (!s.ReadInt(&v[i]))
+      return s.Expected(std::string("a number for the ") + names[i] + suffix());
   }
   return true;
 }
@@ -103,24 +110,22 @@ bool ParseDefines(std::string_view text, const std::string& name, Actor& actor,
                   std::string* error) {
   Scanner s(text, name);
   for (int limb = 0; limb < kLimbCount; ++limb) {
-    const std::string of = std::string(" of ") + kLimbTable[limb].displayName;
+    auto of = [limb] { return std::string(" of ") + kLimbTable[limb].displayName; };
     if (!s.SkipWord()) {
-      s.Expected("the line" + of);
+      s.Expected("the line" + of());
       return Fail(s, error);
     }
     std::array<int32_t, 3> joint{};
     std::array<int32_t, 3> carried{};
-    if (!ReadTriple(s, {"JointOffset x" + of, "JointOffset y" + of, "JointOffset z" + of}, joint)) {
+    if (!ReadTriple(s, {"JointOffset x", "JointOffset y", "JointOffset z"}, of, joint)) {
       return Fail(s, error);
     }
     if (!s.SkipChar()) {
-      s.Expected("a separator before the first carried value" + of);
+      s.Expected("a separator before the first carried value" + of());
       return Fail(s, error);
     }
-    if (!ReadTriple(
-            s,
-            {"first carried value" + of, "second carried value" + of, "third carried value" + of},
-            carried)) {
+    if (!ReadTriple(s, {"first carried value", "second carried value", "third carried value"}, of,
+                    carried)) {
       return Fail(s, error);
     }
     LimbDefinition& d = actor.limbs[limb];
@@ -134,23 +139,23 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
                     std::string* error) {
   Scanner s(text, name);
   for (int frame = 0; frame < kFrameCount; ++frame) {
-    const std::string in = " in frame " + std::to_string(frame);
+    auto in = [frame] { return " in frame " + std::to_string(frame); };
     if (!s.SkipWord()) {
       s.Expected("the line of frame " + std::to_string(frame));
       return Fail(s, error);
     }
     std::array<int32_t, 3> v{};
-    if (!ReadTriple(s, {"FrameOffset x" + in, "FrameOffset y" + in, "FrameOffset z" + in}, v)) {
+    if (!ReadTriple(s, {"FrameOffset x", "FrameOffset y", "FrameOffset z"}, in, v)) {
       return Fail(s, error);
     }
     actor.frameOffset[frame] = {Low16(v[0]), Low16(v[1]), Low16(v[2])};
     for (int limb = 0; limb < kLimbCount; ++limb) {
-      const std::string of = std::string(" of ") + kLimbTable[limb].displayName + in;
+      auto of = [&] { return std::string(" of ") + kLimbTable[limb].displayName + in(); };
       if (!s.SkipWord()) {
-        s.Expected("the line" + of);
+        s.Expected("the line" + of());
         return Fail(s, error);
       }
-      if (!ReadTriple(s, {"alp" + of, "bet" + of, "gam" + of}, v)) return Fail(s, error);
+      if (!ReadTriple(s, {"alp", "bet", "gam"}, of, v)) return Fail(s, error);
       actor.pose[limb][frame] = {Low8(v[0]), Low8(v[1]), Low8(v[2])};
     }
   }
@@ -169,9 +174,9 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
       return Fail(s, error);
     }
     if (n == 0) break;  // an explicit end of the list; the rest of the file is not read
-    const std::string which = " of polygon " + std::to_string(count);
+    auto which = [count] { return " of polygon " + std::to_string(count); };
     if (n < 1 || n > kMaxPoints) {
-      s.Problem("point count " + std::to_string(n) + which + " is outside 1..4");
+      s.Problem("point count " + std::to_string(n) + which() + " is outside 1..4");
       return Fail(s, error);
     }
     if (count == kMaxPolygons) {
@@ -182,21 +187,21 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
     int32_t textureNumber = 0;
     int32_t scale = 0;
     if (!s.ReadInt(&kind)) {
-      s.Expected("the kind" + which);
+      s.Expected("the kind" + which());
       return Fail(s, error);
     }
     if (!s.ReadInt(&textureNumber)) {
-      s.Expected("the texture number" + which);
+      s.Expected("the texture number" + which());
       return Fail(s, error);
     }
     const uint8_t storedKind = Low8(kind);
     const bool textured = storedKind == kTextured16 || storedKind == kTextured32;
     if (textured && (textureNumber < 0 || textureNumber >= kTextureCount)) {
-      s.Problem("texture number " + std::to_string(textureNumber) + which + " is outside 0..9");
+      s.Problem("texture number " + std::to_string(textureNumber) + which() + " is outside 0..9");
       return Fail(s, error);
     }
     if (!s.ReadInt(&scale)) {
-      s.Expected("the texture scale" + which);
+      s.Expected("the texture scale" + which());
       return Fail(s, error);
     }
     Polygon& polygon = actor.polygons[limb][count];
@@ -212,16 +217,16 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
     polygon.textureScale = Low8(scale);
     polygon.pointCount = static_cast<int8_t>(n);
     for (int k = 0; k < n; ++k) {
-      const std::string point = " of point " + std::to_string(k) + which;
+      auto point = [&] { return " of point " + std::to_string(k) + which(); };
       std::array<int32_t, 3> xyz{};
-      if (!ReadTriple(s, {"x" + point, "y" + point, "z" + point}, xyz)) return Fail(s, error);
+      if (!ReadTriple(s, {"x", "y", "z"}, point, xyz)) return Fail(s, error);
       int32_t colour = 0;
       if (!s.SkipChar() || !s.SkipChar()) {
-        s.Expected("the TAB and C before the colour" + point);
+        s.Expected("the TAB and C before the colour" + point());
         return Fail(s, error);
       }
       if (!s.ReadInt(&colour)) {
-        s.Expected("a number for the colour" + point);
+        s.Expected("a number for the colour" + point());
         return Fail(s, error);
       }
       polygon.points[k] = {Low16(xyz[0]), Low16(xyz[1]), Low16(xyz[2])};
@@ -235,7 +240,7 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
       descriptor.entries[2 * n + 1] = descriptor.entries[1];
     }
     std::array<int32_t, 3> angles{};
-    if (!ReadTriple(s, {"alp" + which, "bet" + which, "gam" + which}, angles)) {
+    if (!ReadTriple(s, {"alp", "bet", "gam"}, which, angles)) {
       return Fail(s, error);
     }
     polygon.alp = Low8(angles[0]);
