@@ -1,0 +1,126 @@
+// What every reader of the model's files must hold to on any input: no crash, no write past a
+// table, an error that names the file and line, nothing changed on a refusal, and a file that
+// was accepted reads back the same after it is written. Shared by the fuzz targets and by the
+// test that replays their corpus. Each check returns "" or what went wrong.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/file_formats.h"
+
+namespace kelvo::fuzz {
+
+inline std::string CheckError(bool ok, const std::string& error, const std::string& name) {
+  if (ok) return "";
+  if (error.rfind(name + ":", 0) != 0) return "error does not name the file: " + error;
+  return "";
+}
+
+inline std::string CheckActorSettings(std::string_view text) {
+  ActorSettings settings;
+  settings.modelViewZ = 1234;
+  const ActorSettings before = settings;
+  std::string error;
+  const bool ok = ParseActorSettings(text, "actor.dat", settings, &error);
+  if (!ok) {
+    if (!(settings == before)) return "refused actor.dat changed the settings";
+    return CheckError(ok, error, "actor.dat");
+  }
+  const std::string_view name(settings.outputName.data());
+  if (settings.outputName.back() != '\0' || name.empty() || name.size() > 13) {
+    return "output name not a terminated name of 1..13 characters";
+  }
+  if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
+    return "output name is not a plain file name";
+  }
+  if (settings.endExportFrame > kFrameCount) return "end export frame beyond the frames";
+  return "";
+}
+
+inline std::string CheckDefines(std::string_view text) {
+  auto actor = std::make_unique<Actor>();
+  std::string error;
+  if (!ParseDefines(text, "defines.dat", *actor, &error)) {
+    return CheckError(false, error, "defines.dat");
+  }
+  auto again = std::make_unique<Actor>();
+  if (!ParseDefines(FormatDefines(*actor), "defines.dat", *again, &error)) {
+    return "written defines.dat does not read back: " + error;
+  }
+  if (!(actor->limbs == again->limbs)) return "defines.dat reads back different values";
+  return "";
+}
+
+inline std::string CheckAnimation(std::string_view text) {
+  auto actor = std::make_unique<Actor>();
+  std::string error;
+  if (!ParseAnimation(text, "animat.dat", *actor, &error)) {
+    return CheckError(false, error, "animat.dat");
+  }
+  auto again = std::make_unique<Actor>();
+  if (!ParseAnimation(FormatAnimation(*actor), "animat.dat", *again, &error)) {
+    return "written animat.dat does not read back: " + error;
+  }
+  if (actor->pose != again->pose || actor->frameOffset != again->frameOffset) {
+    return "animat.dat reads back different values";
+  }
+  return "";
+}
+
+inline std::string CheckMesh(std::string_view text) {
+  constexpr int kLimb = 14;
+  auto actor = std::make_unique<Actor>();
+  std::string error;
+  if (!ParseMesh(text, "head.dat", kLimb, *actor, &error)) {
+    return CheckError(false, error, "head.dat");
+  }
+  const int count = actor->polygonCount[kLimb];
+  if (count > kMaxPolygons) return "more polygons than the table holds";
+  std::string written;
+  if (!FormatMesh(*actor, kLimb, &written, &error))
+    return "accepted mesh cannot be saved: " + error;
+  auto again = std::make_unique<Actor>();
+  if (!ParseMesh(written, "head.dat", kLimb, *again, &error)) {
+    return "written mesh does not read back: " + error;
+  }
+  if (again->polygonCount[kLimb] != count) return "written mesh reads back another count";
+  for (int j = 0; j < count; ++j) {
+    const Polygon& a = actor->polygons[kLimb][j];
+    if (a.pointCount < 1 || a.pointCount > kMaxPoints) return "point count outside 1..4";
+    if (!(a == again->polygons[kLimb][j]) || actor->kinds[kLimb][j] != again->kinds[kLimb][j] ||
+        !(actor->descriptors[kLimb][j] == again->descriptors[kLimb][j])) {
+      return "polygon " + std::to_string(j) + " reads back different";
+    }
+  }
+  std::string rewritten;
+  if (!FormatMesh(*again, kLimb, &rewritten, &error) || rewritten != written) {
+    return "a mesh that was read back is written differently";
+  }
+  return "";
+}
+
+inline std::string CheckTextures(std::string_view bytes) {
+  auto banks = std::make_unique<TextureBanks>();
+  for (auto& t : banks->small) t.fill(7);
+  for (auto& t : banks->large) t.fill(7);
+  const auto before = std::make_unique<TextureBanks>(*banks);
+  const int result = ParseTextures(bytes, *banks);
+  if (result != 0 && result != 1) return "result other than 0 or 1";
+  if (result == 0 && (banks->small != before->small || banks->large != before->large)) {
+    return "refused texture file changed the textures";
+  }
+  return "";
+}
+
+inline std::string CheckPalette(std::string_view bytes) {
+  Palette palette{};
+  std::string error;
+  const bool ok = ParsePalette(bytes, "palette.dat", palette, &error);
+  if (ok != (bytes.size() >= 768)) return "palette accepted or refused by the wrong size";
+  if (ok && palette[255].blue != static_cast<uint8_t>(bytes[767])) return "last byte misplaced";
+  return CheckError(ok, error, "palette.dat");
+}
+
+}  // namespace kelvo::fuzz

@@ -1,0 +1,372 @@
+#include "model/file_formats.h"
+
+#include <cstdio>
+
+#include "model/scanner.h"
+
+namespace kelvo {
+
+namespace {
+
+int16_t Low16(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+uint8_t Low8(int32_t value) {
+  return static_cast<uint8_t>(value);
+}
+
+bool Fail(const Scanner& scanner, std::string* error) {
+  if (error != nullptr) *error = scanner.error();
+  return false;
+}
+
+// Reads "%i%*c%i%*c%i": three numbers with one character consumed after each of the first two.
+// `suffix()` completes the field names in a message ("of Right Hand in frame 3"); it is only
+// called when a read fails.
+template <typename Suffix>
+bool ReadTriple(Scanner& s, const std::array<const char*, 3>& names, const Suffix& suffix,
+                std::array<int32_t, 3>& v) {
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && !s.SkipChar()) {
+      return s.Expected(std::string("a separator before the ") + names[i] + suffix());
+    }
+    if (!s.ReadInt(&v[i]))
+      return s.Expected(std::string("a number for the ") + names[i] + suffix());
+  }
+  return true;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name == "." || name.find("..") != std::string::npos) return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+void Append(std::string& out, const char* format, auto... values) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, format, values...);
+  out.append(line, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+bool ParseActorSettings(std::string_view text, const std::string& name, ActorSettings& settings,
+                        std::string* error) {
+  static constexpr const char* kFields[6] = {"ModelView z",        "ModelView y",
+                                             "first export frame", "end export frame",
+                                             "first tile number",  "first tile slot"};
+  Scanner s(text, name);
+  ActorSettings read = settings;
+  int16_t* targets[6] = {&read.modelViewZ,     &read.modelViewY,      &read.firstExportFrame,
+                         &read.endExportFrame, &read.firstTileNumber, &read.firstTileSlot};
+  for (int i = 0; i < 6; ++i) {
+    const std::string field = kFields[i];
+    int32_t value = 0;
+    if (!s.SkipWord()) {
+      s.Expected("the label of the " + field);
+      return Fail(s, error);
+    }
+    if (!s.ReadInt(&value)) {
+      s.Expected("a number after the label of the " + field);
+      return Fail(s, error);
+    }
+    *targets[i] = Low16(value);
+    // The export renders frames up to this one: more would run past the tables.
+    if (targets[i] == &read.endExportFrame && read.endExportFrame > kFrameCount) {
+      s.Problem("end export frame " + std::to_string(read.endExportFrame) + " is beyond the " +
+                std::to_string(kFrameCount) + " frames");
+      return Fail(s, error);
+    }
+  }
+  std::string output;
+  if (!s.SkipWord()) {
+    s.Expected("the label of the output file name");
+    return Fail(s, error);
+  }
+  if (!s.ReadWord(&output)) {
+    s.Expected("the output file name after its label");
+    return Fail(s, error);
+  }
+  if (output.size() > static_cast<size_t>(kOutputNameMax)) {
+    s.Problem("output file name \"" + output + "\" is longer than " +
+              std::to_string(kOutputNameMax) + " characters");
+    return Fail(s, error);
+  }
+  if (!IsPlainFileName(output)) {
+    s.Problem("output file name \"" + output +
+              "\" must be a plain file name (no path separator, \"..\" or control character)");
+    return Fail(s, error);
+  }
+  read.outputName.fill('\0');
+  output.copy(read.outputName.data(), output.size());
+  settings = read;
+  return true;
+}
+
+bool ParseDefines(std::string_view text, const std::string& name, Actor& actor,
+                  std::string* error) {
+  Scanner s(text, name);
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    auto of = [limb] { return std::string(" of ") + kLimbTable[limb].displayName; };
+    if (!s.SkipWord()) {
+      s.Expected("the line" + of());
+      return Fail(s, error);
+    }
+    std::array<int32_t, 3> joint{};
+    std::array<int32_t, 3> carried{};
+    if (!ReadTriple(s, {"JointOffset x", "JointOffset y", "JointOffset z"}, of, joint)) {
+      return Fail(s, error);
+    }
+    if (!s.SkipChar()) {
+      s.Expected("a separator before the first carried value" + of());
+      return Fail(s, error);
+    }
+    if (!ReadTriple(s, {"first carried value", "second carried value", "third carried value"}, of,
+                    carried)) {
+      return Fail(s, error);
+    }
+    LimbDefinition& d = actor.limbs[limb];
+    d.joint = {Low16(joint[0]), Low16(joint[1]), Low16(joint[2])};
+    d.carried = {Low8(carried[0]), Low8(carried[1]), Low8(carried[2])};
+  }
+  return true;
+}
+
+bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor,
+                    std::string* error) {
+  Scanner s(text, name);
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    auto in = [frame] { return " in frame " + std::to_string(frame); };
+    if (!s.SkipWord()) {
+      s.Expected("the line of frame " + std::to_string(frame));
+      return Fail(s, error);
+    }
+    std::array<int32_t, 3> v{};
+    if (!ReadTriple(s, {"FrameOffset x", "FrameOffset y", "FrameOffset z"}, in, v)) {
+      return Fail(s, error);
+    }
+    actor.frameOffset[frame] = {Low16(v[0]), Low16(v[1]), Low16(v[2])};
+    for (int limb = 0; limb < kLimbCount; ++limb) {
+      auto of = [&] { return std::string(" of ") + kLimbTable[limb].displayName + in(); };
+      if (!s.SkipWord()) {
+        s.Expected("the line" + of());
+        return Fail(s, error);
+      }
+      if (!ReadTriple(s, {"alp", "bet", "gam"}, of, v)) return Fail(s, error);
+      actor.pose[limb][frame] = {Low8(v[0]), Low8(v[1]), Low8(v[2])};
+    }
+  }
+  return true;
+}
+
+bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
+               std::string* error) {
+  Scanner s(text, name);
+  int count = 0;
+  for (;;) {
+    if (s.AtEnd()) break;
+    int32_t n = 0;
+    if (!s.ReadInt(&n)) {
+      s.Expected("the point count of a polygon (a number), or the end of the file");
+      return Fail(s, error);
+    }
+    if (n == 0) break;  // an explicit end of the list; the rest of the file is not read
+    auto which = [count] { return " of polygon " + std::to_string(count); };
+    if (n < 1 || n > kMaxPoints) {
+      s.Problem("point count " + std::to_string(n) + which() + " is outside 1..4");
+      return Fail(s, error);
+    }
+    if (count == kMaxPolygons) {
+      s.Problem("more than " + std::to_string(kMaxPolygons) + " polygons");
+      return Fail(s, error);
+    }
+    int32_t kind = 0;
+    int32_t textureNumber = 0;
+    int32_t scale = 0;
+    if (!s.ReadInt(&kind)) {
+      s.Expected("the kind" + which());
+      return Fail(s, error);
+    }
+    if (!s.ReadInt(&textureNumber)) {
+      s.Expected("the texture number" + which());
+      return Fail(s, error);
+    }
+    const uint8_t storedKind = Low8(kind);
+    const bool textured = storedKind == kTextured16 || storedKind == kTextured32;
+    if (textured && (textureNumber < 0 || textureNumber >= kTextureCount)) {
+      s.Problem("texture number " + std::to_string(textureNumber) + which() + " is outside 0..9");
+      return Fail(s, error);
+    }
+    if (!s.ReadInt(&scale)) {
+      s.Expected("the texture scale" + which());
+      return Fail(s, error);
+    }
+    Polygon& polygon = actor.polygons[limb][count];
+    RenderDescriptor descriptor;
+    if (textured) {
+      const TextureRef ref{storedKind == kTextured16 ? TextureBank::kSmall : TextureBank::kLarge,
+                           static_cast<uint8_t>(textureNumber)};
+      descriptor = TexturedDescriptor(static_cast<PolygonKind>(storedKind), ref);
+    } else {
+      descriptor.kind = kShadedFill;
+      descriptor.vertexCount = static_cast<int16_t>(n);
+    }
+    polygon.textureScale = Low8(scale);
+    polygon.pointCount = static_cast<int8_t>(n);
+    for (int k = 0; k < n; ++k) {
+      auto point = [&] { return " of point " + std::to_string(k) + which(); };
+      std::array<int32_t, 3> xyz{};
+      if (!ReadTriple(s, {"x", "y", "z"}, point, xyz)) return Fail(s, error);
+      int32_t colour = 0;
+      if (!s.SkipChar() || !s.SkipChar()) {
+        s.Expected("the TAB and C before the colour" + point());
+        return Fail(s, error);
+      }
+      if (!s.ReadInt(&colour)) {
+        s.Expected("a number for the colour" + point());
+        return Fail(s, error);
+      }
+      polygon.points[k] = {Low16(xyz[0]), Low16(xyz[1]), Low16(xyz[2])};
+      if (!textured) {
+        descriptor.entries[2 * k] = static_cast<int16_t>(3 * k);
+        descriptor.entries[2 * k + 1] = Low16(colour);
+      }
+    }
+    if (!textured) {
+      descriptor.entries[2 * n] = 0;
+      descriptor.entries[2 * n + 1] = descriptor.entries[1];
+    }
+    std::array<int32_t, 3> angles{};
+    if (!ReadTriple(s, {"alp", "bet", "gam"}, which, angles)) {
+      return Fail(s, error);
+    }
+    polygon.alp = Low8(angles[0]);
+    polygon.bet = Low8(angles[1]);
+    polygon.gam = Low8(angles[2]);
+    actor.kinds[limb][count] = storedKind;
+    actor.descriptors[limb][count] = descriptor;
+    ++count;
+  }
+  actor.polygonCount[limb] = static_cast<uint8_t>(count);
+  return true;
+}
+
+std::string FormatDefines(const Actor& actor) {
+  std::string out;
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    const LimbDefinition& d = actor.limbs[limb];
+    Append(out, "%s\t%i,\t%i,\t%i\t%i,\t%i,\t%i\n", kLimbTable[limb].fileLabel, d.joint.x,
+           d.joint.y, d.joint.z, d.carried[0], d.carried[1], d.carried[2]);
+  }
+  return out;
+}
+
+std::string FormatAnimation(const Actor& actor) {
+  std::string out;
+  out.reserve(kFrameCount * (kLimbCount + 1) * 24);
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    const Vec3& o = actor.frameOffset[frame];
+    Append(out, "anim_%i\t%i,\t%i,\t%i\n", frame, o.x, o.y, o.z);
+    for (int limb = 0; limb < kLimbCount; ++limb) {
+      const Angles& a = actor.pose[limb][frame];
+      Append(out, "%s\t%i,\t%i,\t%i\n", kLimbTable[limb].fileLabel, a.alp, a.bet, a.gam);
+    }
+  }
+  return out;
+}
+
+bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error) {
+  // Where a shaded polygon keeps its colours, the textured layout has these words.
+  static constexpr int kTexturedColumn[kMaxPoints] = {0, 3, 64, 64};
+  out->clear();
+  const int count = actor.polygonCount[limb];
+  const std::string mesh = kLimbTable[limb].meshFile;
+  if (count > kMaxPolygons) {
+    if (error != nullptr) {
+      *error = mesh + ": " + std::to_string(count) + " polygons, at most 127 can be saved";
+    }
+    return false;
+  }
+  for (int j = 0; j < count; ++j) {
+    const Polygon& p = actor.polygons[limb][j];
+    const RenderDescriptor& d = actor.descriptors[limb][j];
+    const uint8_t kind = actor.kinds[limb][j];
+    if (p.pointCount < 1 || p.pointCount > kMaxPoints) {
+      if (error != nullptr) {
+        *error = mesh + ": polygon " + std::to_string(j) + " has " + std::to_string(p.pointCount) +
+                 " points, it cannot be saved";
+      }
+      return false;
+    }
+    const bool textured = kind == kTextured16 || kind == kTextured32;
+    const int textureNumber =
+        d.texture.bank != TextureBank::kNone && d.texture.index < kTextureCount ? d.texture.index
+                                                                                : 0;
+    Append(*out, "%i %i %i %i\n", p.pointCount, kind, textureNumber, p.textureScale);
+    for (int k = 0; k < p.pointCount; ++k) {
+      const int colour = textured ? kTexturedColumn[k] : d.entries[2 * k + 1];
+      Append(*out, "%i\t%i\t%i\tC%i\n", p.points[k][0], p.points[k][1], p.points[k][2], colour);
+    }
+    Append(*out, "%i\t%i\t%i\n", p.alp, p.bet, p.gam);
+  }
+  return true;
+}
+
+int ParseTextures(std::string_view bytes, TextureBanks& textures) {
+  constexpr size_t kWidths = 16;
+  constexpr size_t kHeights = kWidths + 512;
+  constexpr size_t kPixels = kHeights + 512 + 1024;
+  if (bytes.size() < kPixels) return 0;
+  auto byteAt = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+  auto word32 = [&](size_t at) {
+    return static_cast<uint32_t>(byteAt(at)) | static_cast<uint32_t>(byteAt(at + 1)) << 8 |
+           static_cast<uint32_t>(byteAt(at + 2)) << 16 |
+           static_cast<uint32_t>(byteAt(at + 3)) << 24;
+  };
+  auto word16 = [&](size_t at) {
+    return static_cast<int16_t>(static_cast<uint16_t>(byteAt(at) | byteAt(at + 1) << 8));
+  };
+  if (word32(0) != 1) return 0;
+  if (word32(12) - word32(8) != 255) return 0;
+
+  size_t cursor = kPixels;
+  // A file too short for its tiles reads as the end-of-file value cut to 8 bits.
+  auto next = [&]() -> uint8_t { return cursor < bytes.size() ? byteAt(cursor++) : 255; };
+  auto loadTile = [&](int tile, int size, uint8_t* texels) {
+    const int width = word16(kWidths + 2 * static_cast<size_t>(tile));
+    const int height = word16(kHeights + 2 * static_cast<size_t>(tile));
+    if (width == size && height == size) {
+      // Stored column by column; kept row by row.
+      for (int x = 0; x < size; ++x) {
+        for (int y = 0; y < size; ++y) texels[y * size + x] = next();
+      }
+    } else if (width > 0 && height > 0) {
+      cursor += static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
+  };
+  for (int i = 0; i < kTextureCount; ++i) loadTile(i, 16, textures.small[i].data());
+  for (int i = 0; i < kTextureCount; ++i) loadTile(kTextureCount + i, 32, textures.large[i].data());
+  return 1;
+}
+
+bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,
+                  std::string* error) {
+  if (bytes.size() < 768) {
+    if (error != nullptr) {
+      *error = name + ": " + std::to_string(bytes.size()) +
+               " bytes, a palette needs 768 (red, green, blue for 256 colours)";
+    }
+    return false;
+  }
+  for (size_t i = 0; i < 256; ++i) {
+    palette[i].red = static_cast<uint8_t>(bytes[3 * i]);
+    palette[i].green = static_cast<uint8_t>(bytes[3 * i + 1]);
+    palette[i].blue = static_cast<uint8_t>(bytes[3 * i + 2]);
+  }
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,48 @@
+// The model's file formats on bytes in memory: the readers take the whole content of a file and
+// the writers give it back, so the file functions (files.h) only open, read and write. `name` is
+// how the file is called in error messages (its path). A reader that fails leaves its output
+// partly written: callers read into scratch copies.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gfx/framebuffer.h"
+#include "model/actor.h"
+
+namespace kelvo {
+
+// Labels and names of the model's files in the data directory.
+constexpr const char* kActorFile = "actor.dat";
+constexpr const char* kDefinesFile = "defines.dat";
+constexpr const char* kAnimationFile = "animat.dat";
+constexpr const char* kPaletteFile = "palette.dat";
+constexpr const char* kTextureFile = "tiles014.art";
+
+// actor.dat: six label-and-number pairs, then a label and the output file name.
+bool ParseActorSettings(std::string_view text, const std::string& name, ActorSettings& settings,
+                        std::string* error);
+// defines.dat: one line per Limb into the Limbs' joints and carried values.
+bool ParseDefines(std::string_view text, const std::string& name, Actor& actor, std::string* error);
+// animat.dat: per frame, the frame offset and the pose of every Limb.
+bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor,
+                    std::string* error);
+// A Limb's mesh file into its polygon count, kinds, polygons and descriptors.
+bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
+               std::string* error);
+
+std::string FormatDefines(const Actor& actor);
+std::string FormatAnimation(const Actor& actor);
+// Fails (with `error`) on a Limb the reader could not read back the same: a polygon count above
+// 127 or a point count outside 1..4.
+bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error);
+
+// The texture tiles of an ART file: 1 when the header was accepted, 0 (textures untouched)
+// otherwise.
+int ParseTextures(std::string_view bytes, TextureBanks& textures);
+
+// 768 bytes of red, green, blue per colour; anything beyond is ignored.
+bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,
+                  std::string* error);
+
+}  // namespace kelvo
