@@ -192,25 +192,39 @@ void SdlPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
 }
 
 void SdlPlatform::ShowFrame(const uint8_t* pixels) {
+  // A pass that shows many pictures (the export, one per view) is not held back: it shows them
+  // as the display can follow and drops the ones in between.
+  if (++framesThisPass_ > 1) {
+    if (std::chrono::steady_clock::now() - lastPresent_ >= kFramePeriod) {
+      Present(pixels);
+      lastPresent_ = std::chrono::steady_clock::now();
+    } else {
+      repaint_ = true;  // the screen is behind: the next pass's picture goes out whatever it is
+    }
+    PumpEvents();
+    return;
+  }
   // An unchanged picture (the idle editor between blinks) is not sent again; the pass is still
   // held for one display period.
   const bool same =
       shownValid_ && !repaint_ && std::memcmp(shown_.data(), pixels, shown_.size()) == 0;
-  if (!same) {
-    std::memcpy(shown_.data(), pixels, shown_.size());
-    shownValid_ = true;
-    repaint_ = false;
-    for (int i = 0; i < kFrameBytes; ++i) rgb_[i] = colours_[pixels[i]];
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-  }
+  if (!same) Present(pixels);
   Pace(!same && vsync_);
   // Keeps the window answering while a long export shows view after view; keys typed meanwhile
   // wait in the buffer.
   PumpEvents();
+}
+
+void SdlPlatform::Present(const uint8_t* pixels) {
+  std::memcpy(shown_.data(), pixels, shown_.size());
+  shownValid_ = true;
+  repaint_ = false;
+  for (int i = 0; i < kFrameBytes; ++i) rgb_[i] = colours_[pixels[i]];
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
 }
 
 // Holds each pass for one display period unless vsync already did, so the idle editor does not
@@ -292,6 +306,10 @@ void SdlPlatform::PumpEvents() {
     Type(27, false);
     closeRequested_ = false;
   }
+}
+
+void SdlPlatform::BeginPass() {
+  framesThisPass_ = 0;
 }
 
 bool SdlPlatform::KeyWaiting() {

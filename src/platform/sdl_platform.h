@@ -53,6 +53,7 @@ class SdlPlatform : public Platform {
   bool ConsoleIsInteractive() override { return console_.Interactive(); }
   void InstallBreakHook() override { IgnoreConsoleBreak(); }
   int32_t Milliseconds() override;
+  void BeginPass() override;
 
   int scale() const { return scale_; }
   SDL_Window* window() const { return window_; }
@@ -62,6 +63,7 @@ class SdlPlatform : public Platform {
   void PumpEvents();
   void Type(uint8_t code, bool shift);
   void TypeExtended(uint8_t scan, bool shift);
+  void Present(const uint8_t* pixels);
   void Pace(bool presentWaited);
 
   TerminalConsole console_;
@@ -78,6 +80,7 @@ class SdlPlatform : public Platform {
   std::array<uint8_t, 64000> shown_{};  // the picture on screen
   bool shownValid_ = false;
   bool repaint_ = false;  // the window needs the picture again
+  int framesThisPass_ = 0;
 
   // The keyboard buffer, as small as the PC's: a full buffer drops further keys. Each byte keeps
   // the Shift state of its key press, so a key handled a little later (after an export's
