@@ -35,7 +35,6 @@ inline std::string CheckActorSettings(std::string_view text) {
   if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
     return "output name is not a plain file name";
   }
-  if (settings.endExportFrame > kFrameCount) return "end export frame beyond the frames";
   return "";
 }
 

@@ -74,12 +74,6 @@ bool ParseActorSettings(std::string_view text, const std::string& name, ActorSet
       return Fail(s, error);
     }
     *targets[i] = Low16(value);
-    // The export renders frames up to this one: more would run past the tables.
-    if (targets[i] == &read.endExportFrame && read.endExportFrame > kFrameCount) {
-      s.Problem("end export frame " + std::to_string(read.endExportFrame) + " is beyond the " +
-                std::to_string(kFrameCount) + " frames");
-      return Fail(s, error);
-    }
   }
   std::string output;
   if (!s.SkipWord()) {

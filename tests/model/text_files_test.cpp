@@ -87,6 +87,11 @@ TEST(ActorFile, ReadsSixNumbersAndTheOutputName) {
   EXPECT_EQ(settings.firstTileNumber, 3584);
   EXPECT_EQ(settings.firstTileSlot, 31);
   EXPECT_STREQ(settings.outputName.data(), "abcdefghi.art");  // 13 characters
+
+  // An end frame past the animation is kept: the export clamps it and says so.
+  ASSERT_TRUE(ParseActorSettings("z 1 y 2 f 0 e 60 t 0 s 0 o x.art", "actor.dat", settings, &error))
+      << error;
+  EXPECT_EQ(settings.endExportFrame, 60);
 }
 
 TEST(ActorFile, RefusesNamesThatAreNotPlainAndKeepsTheOldSettings) {
@@ -102,7 +107,6 @@ TEST(ActorFile, RefusesNamesThatAreNotPlainAndKeepsTheOldSettings) {
       {test::ActorFileText("d/x.art"), "must be a plain file name"},
       {test::ActorFileText(".."), "must be a plain file name"},
       {test::ActorFileText("a\\b"), "must be a plain file name"},
-      {"z 1\ny 2\nf 0\ne 53\nt 0\ns 0\no x.art\n", "actor.dat:4: end export frame 53 is beyond"},
       {"z 1\ny 2\nf 0\ne\n",
        "actor.dat:5: file ends early, expected a number after the label of the end export"},
       {"z 1\ny 2\nf 0\ne 38\nt 0\ns 0\no\n", "actor.dat:8: file ends early, expected the output"},
