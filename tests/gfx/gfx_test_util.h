@@ -45,34 +45,17 @@ inline RenderDescriptor FlatDescriptor(uint8_t colour, int n) {
   return d;
 }
 
+// The stored shaded layout for up to 4 points.
 inline RenderDescriptor ShadedDescriptorOf(std::initializer_list<uint8_t> colours) {
-  RenderDescriptor d;
-  d.kind = kShadedFill;
-  const int n = static_cast<int>(colours.size());
-  d.vertexCount = static_cast<int16_t>(n);
-  int k = 0;
-  for (uint8_t c : colours) {
-    d.entries[2 * k] = static_cast<int16_t>(3 * k);
-    d.entries[2 * k + 1] = c;
-    ++k;
-  }
-  d.entries[2 * n] = 0;
-  d.entries[2 * n + 1] = *colours.begin();
-  return d;
+  std::array<uint8_t, kMaxPoints> c{};
+  std::copy(colours.begin(), colours.end(), c.begin());
+  return ShadedDescriptor(static_cast<int>(colours.size()), c);
 }
 
 // The stored textured layout: 4 points, origin offset (0, 64) at point 0.
 inline RenderDescriptor TexturedDescriptorOf(TextureBank bank, uint8_t index) {
-  RenderDescriptor d;
-  d.kind = kTextureFill;
-  d.texture = {bank, index};
-  d.sizeShift = bank == TextureBank::kLarge ? 5 : 4;
-  d.coordShift = 4;
-  d.uAxis = 0;
-  d.vAxis = 3;
-  d.vertexCount = 4;
-  d.entries = {0, 0, 64, 3, 64, 64, 6, 64, 0, 9, 0, 0, 0, 0, 64};
-  return d;
+  return TexturedDescriptor(bank == TextureBank::kLarge ? kTextured32 : kTextured16,
+                            {bank, index});
 }
 
 }  // namespace kelvo::testing
