@@ -11,7 +11,12 @@ struct Timer {
   int32_t start = 0;
   int32_t now = 0;
   int32_t period = 0;
-  int32_t Elapsed() const { return now - start; }
+  // Wraps like the 32-bit millisecond values it is made of.
+  int32_t Elapsed() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+  }
+  // Every timed display ends only when strictly more than its limit has passed.
+  bool Exceeds(int32_t limit) const { return Elapsed() > limit; }
 };
 
 struct Timers {
@@ -52,6 +57,7 @@ struct EditorState {
   uint8_t currentLimb = 0;
   bool magnified = true;
   bool alternativeBackground = false;
+  std::array<bool, 17> limbHidden{};  // left out of the editor's view, never out of the export
 };
 
 // Shows slot `index` on the status line from `now` on.

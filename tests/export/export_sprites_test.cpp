@@ -81,6 +81,15 @@ TEST_F(ExportSpritesTest, WritesEveryPictureOfTheRangeAsATile) {
   EXPECT_EQ(Read("tiles020.art"), art) << "two exports in a row differ";
 }
 
+TEST_F(ExportSpritesTest, LimbsHiddenInTheEditorAreStillExported) {
+  std::string error;
+  ASSERT_TRUE(ExportSprites(*context_, &error)) << error;
+  const std::vector<uint8_t> all = Read("tiles020.art");
+  context_->editor.limbHidden.fill(true);
+  ASSERT_TRUE(ExportSprites(*context_, &error)) << error;
+  EXPECT_EQ(Read("tiles020.art"), all);
+}
+
 TEST_F(ExportSpritesTest, RangeEdgesAndClamping) {
   struct Case {
     int16_t first, end;
