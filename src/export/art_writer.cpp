@@ -79,19 +79,23 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
   const int slot = writer.tileSlot;
   if (slot < 0 || slot >= kTileCapacity) return CaptureOutcome::kNoRoom;
 
+  // The box of every pixel that is not background. Its bounds do not depend on the scan order,
+  // so the rows are read along memory.
   int minX = 319, minY = 199, maxX = 0, maxY = 0;
   bool any = false;
   const uint8_t* pixels = picture.pixels.data();
-  for (int x = 0; x < kScreenWidth; ++x) {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      if (pixels[y * kScreenWidth + x] != kBackgroundColour) {
-        any = true;
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-      }
-    }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = pixels + y * kScreenWidth;
+    int left = 0;
+    while (left < kScreenWidth && row[left] == kBackgroundColour) ++left;
+    if (left == kScreenWidth) continue;
+    int right = kScreenWidth - 1;
+    while (row[right] == kBackgroundColour) --right;
+    any = true;
+    minX = std::min(minX, left);
+    maxX = std::max(maxX, right);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
   }
 
   CapturedTile tile;
@@ -107,10 +111,13 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
     writer.height[slot] = tile.height;
     writer.animation[slot] = {0, static_cast<uint8_t>(tile.xOffset),
                               static_cast<uint8_t>(tile.yOffset), 0};
+    // Column by column, each from the top down.
+    uint8_t* out = writer.crop.data();
     for (int x = minX; x <= maxX; ++x) {
-      for (int y = minY; y <= maxY; ++y) std::fputc(pixels[y * kScreenWidth + x], writer.stream);
+      for (int y = minY; y <= maxY; ++y) *out++ = pixels[y * kScreenWidth + x];
     }
-    if (std::ferror(writer.stream)) {
+    const size_t size = static_cast<size_t>(out - writer.crop.data());
+    if (std::fwrite(writer.crop.data(), 1, size, writer.stream) != size) {
       if (error) *error = writer.streamPath + ": cannot write: " + Reason();
       return CaptureOutcome::kFailed;
     }

@@ -43,6 +43,7 @@ struct TileWriter {
   int16_t firstTileNumber = 0;
   std::string streamPath;
   std::FILE* stream = nullptr;
+  std::array<uint8_t, kFrameBytes> crop{};  // one tile's pixels on their way to the stream
 };
 
 enum class CaptureOutcome { kWritten, kNoRoom, kFailed };

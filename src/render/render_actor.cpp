@@ -112,12 +112,16 @@ void RenderActor(Gfx& gfx, RenderWork& work, const Actor& actor, const TextureBa
       entry.limb = static_cast<int16_t>(limb);
       entry.polygon = static_cast<int16_t>(p);
       entry.depthKey = DepthKeyOf(work, PosedCount(actor.polygons[limb][p]));
+      work.posedPoints[work.drawCount - 1] = work.points;
+      work.posedAxes[work.drawCount - 1] = work.axes;
     }
   }
   SortDrawList(work);
   for (int s = work.drawCount - 1; s >= 0; --s) {
-    const DrawEntry& entry = work.drawList[work.drawOrder[s]];
-    PosePolygon(gfx, work, actor, entry.limb, entry.polygon, frame, view);
+    const int e = work.drawOrder[s];
+    const DrawEntry& entry = work.drawList[e];
+    work.points = work.posedPoints[e];
+    work.axes = work.posedAxes[e];
     const RenderDescriptor& own = actor.descriptors[entry.limb][entry.polygon];
     const RenderDescriptor& chosen =
         look != nullptr ? look->Choose(entry.limb, entry.polygon, own) : own;

@@ -33,6 +33,10 @@ struct RenderWork {
   int16_t drawCount = 0;
   std::array<int16_t, 12> points{};  // posed points, camera space
   std::array<int16_t, 6> axes{};     // posed TextureAxes, U then V
+  // Each collected Polygon's posed points and axes, kept for drawing: posing is deterministic,
+  // so drawing from these gives the pixels a second posing would.
+  std::array<std::array<int16_t, 12>, kMaxDrawEntries> posedPoints{};
+  std::array<std::array<int16_t, 6>, kMaxDrawEntries> posedAxes{};
 };
 
 using LimbFilter = std::array<bool, kLimbCount>;
