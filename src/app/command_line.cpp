@@ -170,7 +170,8 @@ std::string UsageText() {
       "  --screenshot FILE  headless: write the last frame shown as an indexed PNG\n"
       "                     (implies --headless)\n"
       "  --scale N          window: show each pixel N x N (default: the largest that fits)\n"
-      "  --png DIR          export: also write every exported tile as a PNG into DIR\n"
+      "  --png DIR          export: also write every exported tile as a PNG, a contact\n"
+      "                     sheet (sheet.png) and a tile listing (tiles.tsv) into DIR\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
       "\n";
   text += KeyScriptHelp();
