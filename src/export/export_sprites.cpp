@@ -39,7 +39,7 @@ bool ExportSprites(Context& context, std::string* error) {
     return false;
   }
 
-  const View baseView{0, 0, 0, Vec3{0, context.actor.settings.modelViewY, settings.modelViewZ}};
+  const View baseView{0, 0, 0, Vec3{0, settings.modelViewY, settings.modelViewZ}};
   bool full = false;
   int written = 0;
   int firstSlot = -1;

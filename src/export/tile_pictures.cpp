@@ -26,13 +26,9 @@ int TopOf(const CapturedTile& t) {
 }  // namespace
 
 TilePictures::TilePictures(const Context& context)
-    : context_(context), directory_(context.options.pngDirectory) {
-  for (int i = 0; i < 256; ++i) {
-    registers_[3 * i] = static_cast<uint8_t>(context.palette[i].red & 0xFF);
-    registers_[3 * i + 1] = static_cast<uint8_t>(context.palette[i].green & 0xFF);
-    registers_[3 * i + 2] = static_cast<uint8_t>(context.palette[i].blue & 0xFF);
-  }
-}
+    : context_(context),
+      directory_(context.options.pngDirectory),
+      registers_(PaletteRegisters(context.palette)) {}
 
 bool TilePictures::Begin(std::string* error) {
   if (directory_.empty()) return true;

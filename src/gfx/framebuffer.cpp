@@ -22,17 +22,21 @@ void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour) {
   frame.pixels[point.y * kScreenWidth + point.x] = colour;
 }
 
-int EnterGraphicsMode(VideoState& video, VideoOut& out, const Palette& palette,
-                      const FrameBuffer& buffer) {
-  video.out = &out;
-  video.presented = &buffer;
+std::array<uint8_t, 768> PaletteRegisters(const Palette& palette) {
   std::array<uint8_t, 768> registers{};
   for (int i = 0; i < 256; ++i) {
     registers[3 * i] = static_cast<uint8_t>(palette[i].red & 0xFF);
     registers[3 * i + 1] = static_cast<uint8_t>(palette[i].green & 0xFF);
     registers[3 * i + 2] = static_cast<uint8_t>(palette[i].blue & 0xFF);
   }
-  out.SetGraphicsMode(registers);
+  return registers;
+}
+
+int EnterGraphicsMode(VideoState& video, VideoOut& out, const Palette& palette,
+                      const FrameBuffer& buffer) {
+  video.out = &out;
+  video.presented = &buffer;
+  out.SetGraphicsMode(PaletteRegisters(palette));
   return 1;
 }
 

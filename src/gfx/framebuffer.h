@@ -29,6 +29,9 @@ struct FrameBuffer {
   std::array<uint8_t, kFrameBytes> pixels{};
 };
 
+// The colour registers a palette loads: the low byte of each word, red, green, blue per colour.
+std::array<uint8_t, 768> PaletteRegisters(const Palette& palette);
+
 // Stores value into count consecutive 16-bit words (native order); count <= 0 stores nothing.
 void FillWords(void* destination, int16_t count, uint16_t value);
 void ClearFrameBuffer0(FrameBuffer& frame);
