@@ -1,5 +1,9 @@
 #include "app/main_loop.h"
 
+#include <iostream>
+
+#include "editor/key_map.h"
+
 namespace kelvo {
 
 void StartTimers(Timers& timers, int32_t now) {
@@ -19,12 +23,28 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
     platform.BeginPass();
     if (platform.KeyWaiting()) {
       uint8_t c = platform.ReadKey();
-      const uint16_t plain = c != 0 ? 1 : 0;
-      while (c == 0 && platform.KeyWaiting()) c = platform.ReadKey();
-      handleKey(context, c, plain);
+      const bool extended = c == key::kExtendedPrefix;
+      while (c == key::kExtendedPrefix && platform.KeyWaiting()) c = platform.ReadKey();
+      handleKey(context, KeyEvent{c, extended, platform.ShiftHeld()});
     }
     frameTick(context);
   }
+}
+
+void HandleEditorKey(Context& context, const KeyEvent& key) {
+  Session session{context.actor,
+                  context.editor,
+                  context.textures,
+                  context.dataDirectory,
+                  context.platform.Milliseconds(),
+                  &std::cerr,
+                  {}};
+  HandleKey(session, key);
+  if (session.requests.discardWaitingKeys) {
+    while (context.platform.KeyWaiting()) context.platform.ReadKey();
+  }
+  if (session.requests.runExport) context.exportRequested = true;
+  if (session.requests.stop) StopMainLoop(context);
 }
 
 void StopMainLoop(Context& context) {

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/context.h"
+#include "platform/keys.h"
 
 namespace kelvo {
 
 using FrameTickFn = std::function<void(Context&)>;
-using HandleKeyFn = std::function<void(Context&, uint16_t key, uint16_t plain)>;
+using HandleKeyFn = std::function<void(Context&, const KeyEvent& key)>;
 
 // Sets all four timers' periods and their start stamps from one clock reading.
 void StartTimers(Timers& timers, int32_t now);
@@ -19,6 +20,10 @@ void StartTimers(Timers& timers, int32_t now);
 // Runs passes while context.running stays set. A waiting key is read first; the 0 before an
 // extended key is folded into one call with the scan code and plain 0.
 void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKeyFn& handleKey);
+
+// The editor's key handler on the program's state: runs the key's command, then carries out what
+// the command asked of the main loop (stop, export, discard the keys typed ahead).
+void HandleEditorKey(Context& context, const KeyEvent& key);
 
 // The loop ends after the pass in progress.
 void StopMainLoop(Context& context);

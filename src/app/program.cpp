@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "editor/key_map.h"
 #include "model/files.h"
 #include "render/editor_screen.h"
 
@@ -50,7 +49,7 @@ Services DefaultServices() {
   services.buildTrigTables = BuildTrigTables;
   services.exportSprites = ExportSprites;
   services.drawEditorScreen = DrawEditorScreen;
-  services.handleKey = HandleKey;
+  services.handleKey = HandleEditorKey;
   services.out = &std::cout;
   services.errors = &std::cerr;
   return services;

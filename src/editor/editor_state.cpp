@@ -57,6 +57,7 @@ constexpr std::array<InitialMessage, kStatusSlots> kInitialMessages = {{
     {"now positioning animation", -1},
     {"falling", -1},
     {"locked", -1},
+    {"", -1},
 }};
 
 }  // namespace
@@ -71,6 +72,65 @@ StatusTable::StatusTable() {
 void PostMessage(EditorState& editor, int16_t index, int32_t now) {
   editor.currentMessage = index;
   editor.timers.message.start = now;
+}
+
+void SetMessageText(EditorState& editor, int16_t index, const char* text) {
+  auto& slotText = editor.status.slots[index].text;
+  std::strncpy(slotText.data(), text, kStatusTextSize - 1);
+  slotText[kStatusTextSize - 1] = '\0';
+}
+
+RenderDescriptor EditorState::HighlightLook(int16_t marked, int16_t other) {
+  RenderDescriptor look;
+  look.kind = kShadedFill;
+  look.vertexCount = 4;
+  for (int corner = 0; corner <= 4; ++corner) {
+    look.entries[corner * 2] = static_cast<int16_t>((corner % 4) * 3);
+    look.entries[corner * 2 + 1] = corner % 4 == 0 ? marked : other;
+  }
+  return look;
+}
+
+namespace {
+
+// All corners `other`, corner `marked` (if any) `markedColour`, the closing entry as corner 0.
+void MarkCorner(RenderDescriptor& look, int marked, int16_t markedColour, int16_t other) {
+  for (int corner = 0; corner < 4; ++corner) look.entries[corner * 2 + 1] = other;
+  if (marked >= 0 && marked < 4) look.entries[marked * 2 + 1] = markedColour;
+  look.entries[4 * 2 + 1] = look.entries[1];
+}
+
+}  // namespace
+
+void RestartBlink(EditorState& editor, int32_t now) {
+  editor.timers.blink.start = ClockMinus(now, 750);
+}
+
+void RestartBlinkAtOnce(EditorState& editor, int32_t now) {
+  editor.timers.blink.start = ClockMinus(now, 1500);
+}
+
+void RefreshCursorLook(EditorState& editor) {
+  MarkCorner(editor.cursorLook, editor.selectedPoint == kAngleRow ? -1 : editor.selectedPoint, 79,
+             64);
+}
+
+void RefreshReferenceLook(EditorState& editor) {
+  MarkCorner(editor.referenceLook, editor.referencePoint, 223, 208);
+}
+
+void StartFlash(EditorState& editor, int32_t now) {
+  editor.timers.flash.start = now;
+  editor.referenceFlash = 1;
+}
+
+void ApplyColumnRule(EditorState& editor, const Actor& actor) {
+  const int limb = editor.currentLimb;
+  const int polygon = editor.currentPolygon[limb];
+  if (polygon >= kMaxPolygons) return;
+  if (actor.kinds[limb][polygon] != kShaded && editor.selectedComponent == kColourColumn) {
+    editor.selectedComponent = 0;
+  }
 }
 
 }  // namespace kelvo

@@ -1,9 +1,13 @@
-// The editor's state: status line messages, the four display timers and what the editor
-// screen reads. Initial values are the ones a fresh run starts with.
+// The editor's state: where the user is working (limb, polygon, cell, frame), how the view is
+// placed, the display flags, the status line's messages and the four display timers. Initial
+// values are the ones a fresh run starts with; nothing of it is ever saved.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "gfx/descriptor.h"
+#include "model/actor.h"
 
 namespace kelvo {
 
@@ -17,6 +21,7 @@ struct Timer {
   }
   // Every timed display ends only when strictly more than its limit has passed.
   bool Exceeds(int32_t limit) const { return Elapsed() > limit; }
+  bool operator==(const Timer&) const = default;
 };
 
 struct Timers {
@@ -24,20 +29,81 @@ struct Timers {
   Timer message{0, 0, 3000};
   Timer texturePreview{0, 0, 4000};
   Timer flash{0, 0, 1000};
+  bool operator==(const Timers&) const = default;
 };
 
-constexpr int kStatusSlots = 45;
-constexpr int kStatusTextSize = 40;
+// A clock reading minus a span, wrapping like the 32-bit clock.
+inline int32_t ClockMinus(int32_t now, int32_t span) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(span));
+}
+
+// The 45 slots of the status line, and one more of this program's own (slot::kFileError).
+constexpr int kStatusSlots = 46;
+constexpr int kStatusTextSize = 40;  // 39 characters and the NUL
 
 struct StatusMessage {
   std::array<char, kStatusTextSize> text{};
   int16_t next = -1;
+  bool operator==(const StatusMessage&) const = default;
 };
 
 struct StatusTable {
   std::array<StatusMessage, kStatusSlots> slots;
   StatusTable();  // the initial texts and follow-ons
+  bool operator==(const StatusTable&) const = default;
 };
+
+// The status line's slots the commands post by name.
+namespace slot {
+constexpr int16_t kNone = -1;
+constexpr int16_t kValueTooLarge = 0;
+constexpr int16_t kPointRange = 1;
+constexpr int16_t kAngleTooLarge = 2;
+constexpr int16_t kAngleRange = 3;
+constexpr int16_t kColourTooLarge = 4;
+constexpr int16_t kColourRange = 5;
+constexpr int16_t kMayNotNegateAngles = 6;
+constexpr int16_t kMayNotNegateColours = 7;
+constexpr int16_t kSaved = 8;
+constexpr int16_t kLoaded = 9;
+constexpr int16_t kPositioningLimbs = 10;
+constexpr int16_t kPositioningView = 11;
+constexpr int16_t kEditingDataMoved = 12;
+constexpr int16_t kPolygonCreated = 13;
+constexpr int16_t kNoRoom = 14;
+constexpr int16_t kFramesExported = 15;
+constexpr int16_t kPositioningPoint = 16;
+constexpr int16_t kAnglesWholePolygon = 17;
+constexpr int16_t kValueTooSmall = 18;
+constexpr int16_t kMagnificationOn = 19;
+constexpr int16_t kMagnificationOff = 20;
+constexpr int16_t kSevenViews = 21;
+constexpr int16_t kFiveViews = 22;
+constexpr int16_t kEightViews = 23;
+constexpr int16_t kPositioningPoly = 24;
+constexpr int16_t kPositioningZoom = 25;
+constexpr int16_t kNothingToDelete = 26;
+constexpr int16_t kPolygonDeleted = 27;
+constexpr int16_t kTexturesError = 28;
+constexpr int16_t kNowTextured = 29;
+constexpr int16_t kNowShaded = 30;
+constexpr int16_t kReferenceCursorOn = 31;
+constexpr int16_t kReferenceCursorOff = 32;
+constexpr int16_t kNotSameSide = 33;
+constexpr int16_t kNotSameSideRest = 34;
+constexpr int16_t kReadout = 35;  // rewritten: angle and position readouts
+constexpr int16_t kPolygonMirrored = 36;
+constexpr int16_t kBackgroundToggled = 37;
+constexpr int16_t kCurrentLimbOnly = 38;
+constexpr int16_t kAllLimbs = 39;
+constexpr int16_t kNotice = 40;        // rewritten: hide/show, colour and copy notices
+constexpr int16_t kTextureScale = 41;  // rewritten: the texture scale readout
+constexpr int16_t kFrameLabel = 42;    // rewritten: the frame label
+constexpr int16_t kFalling = 43;
+constexpr int16_t kLock = 44;  // rewritten: "locked" / "unlocked"
+// Run-time slots of this program's own, for what a failed save or load has to say.
+constexpr int16_t kFileError = 45;
+}  // namespace slot
 
 enum EditMode : uint8_t {
   kPositionLimb = 0,
@@ -46,21 +112,81 @@ enum EditMode : uint8_t {
   kPositionPoly = 3,
   kPositionAnim = 4
 };
+constexpr int kEditModeCount = 5;
+
+// The angle row of the value grid.
+constexpr int16_t kAngleRow = 4;
+constexpr int16_t kColourColumn = 3;
+
+constexpr int16_t kEditingDataLowered = 138;
 
 struct EditorState {
-  StatusTable status;
-  int16_t currentMessage = -1;
-  Timers timers;
+  // Selection.
   uint8_t editMode = kPositionView;
-  uint8_t framesPerObject = 8;
-  int8_t currentFrame = 26;
   uint8_t currentLimb = 0;
-  bool magnified = true;
-  bool alternativeBackground = false;
-  std::array<bool, 17> limbHidden{};  // left out of the editor's view, never out of the export
+  std::array<uint8_t, kLimbCount> currentPolygon{};
+  std::array<uint8_t, kLimbCount> referencePolygon{};
+  uint8_t referencePoint = 0;
+  int8_t currentFrame = 26;
+  int16_t selectedPoint = 0;      // row of the value grid, 0..4
+  int16_t selectedComponent = 0;  // column, 0..3
+
+  // View.
+  Angles viewAngles;
+  Vec3 modelView{0, -220, 4700};
+  Vec3 magnifiedModelView{0, 0, 1000};
+  uint8_t magnified = 1;
+
+  // Display flags.
+  uint8_t currentLimbOnly = 0;
+  uint8_t alternativeBackground = 0;
+  std::array<uint8_t, kLimbCount> limbHidden{};
+  uint8_t referenceCursor = 0;
+  uint8_t referenceFlash = 0;
+  uint8_t editLock = 0;
+
+  int16_t editingDataOffset = 0;  // 0 or 138
+  int16_t currentMessage = slot::kNone;
+  uint8_t texturePreviewNumber = 0;  // 0 none, 1..10 small, 11..20 large textures
+  uint8_t framesPerObject = 8;
+
+  StatusTable status;
+  Timers timers;
+
+  // Highlight looks drawn over a polygon's own posed points.
+  RenderDescriptor cursorLook = HighlightLook(79, 64);
+  RenderDescriptor referenceLook = HighlightLook(223, 208);
+
+  bool operator==(const EditorState&) const = default;
+
+  // A ShadedFill over points 0, 3, 6, 9 with corner 0 marked.
+  static RenderDescriptor HighlightLook(int16_t marked, int16_t other);
 };
 
 // Shows slot `index` on the status line from `now` on.
 void PostMessage(EditorState& editor, int16_t index, int32_t now);
+// Writes `text` (cut to 39 characters) into slot `index`; its follow-on stays.
+void SetMessageText(EditorState& editor, int16_t index, const char* text);
+// The current polygon shows its own look at once, the highlight 750 ms later.
+void RestartBlink(EditorState& editor, int32_t now);
+// The next redraw starts a new cycle with the highlight.
+void RestartBlinkAtOnce(EditorState& editor, int32_t now);
+// CursorLook marks the selected point (no corner for the angle row).
+void RefreshCursorLook(EditorState& editor);
+// ReferenceLook marks ReferencePoint.
+void RefreshReferenceLook(EditorState& editor);
+// The reference polygon shows for 1000 ms.
+void StartFlash(EditorState& editor, int32_t now);
+
+// Column rule: a textured current polygon has no colour column.
+void ApplyColumnRule(EditorState& editor, const Actor& actor);
+
+// The current polygon's slot number and a shortcut to the current limb's polygon count.
+inline int CurrentPolygonOf(const EditorState& editor) {
+  return editor.currentPolygon[editor.currentLimb];
+}
+inline int ReferencePolygonOf(const EditorState& editor) {
+  return editor.referencePolygon[editor.currentLimb];
+}
 
 }  // namespace kelvo

@@ -1,13 +1,200 @@
 #include "editor/key_map.h"
 
-#include "app/context.h"
-#include "app/main_loop.h"
+#include "editor/commands.h"
 
 namespace kelvo {
 
-// Only Esc so far: it ends the program after the pass in progress.
-void HandleKey(Context& context, uint16_t key, uint16_t plain) {
-  if (plain != 0 && key == 27) StopMainLoop(context);
+namespace {
+
+// Keys whose only action is the blink operation of their row.
+void Nothing(Session&) {}
+
+constexpr std::array<ExtendedBinding, kExtendedKeys> kExtended = {{
+    // 71 Home
+    {Nothing, [](Session& s) { AdjustValue(s, 1, 1, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+    // 72 Up
+    {SelectPreviousRow, [](Session& s) { AdjustValue(s, 0, 1, +2); }, BlinkOp::kRestartAtOnce,
+     BlinkOp::kRestart},
+    // 73 PgUp
+    {Nothing, [](Session& s) { AdjustValue(s, 1, 0, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+    // 74 grey minus
+    {},
+    // 75 Left
+    {SelectPreviousColumn, [](Session& s) { AdjustValue(s, 0, 0, -2); }, BlinkOp::kRestartAtOnce,
+     BlinkOp::kRestart},
+    // 76 keypad centre
+    {},
+    // 77 Right
+    {SelectNextColumn, [](Session& s) { AdjustValue(s, 0, 0, +2); }, BlinkOp::kRestartAtOnce,
+     BlinkOp::kRestart},
+    // 78 grey plus
+    {},
+    // 79 End
+    {Nothing, [](Session& s) { AdjustValue(s, 1, 1, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+    // 80 Down
+    {SelectNextRow, [](Session& s) { AdjustValue(s, 0, 1, -2); }, BlinkOp::kRestartAtOnce,
+     BlinkOp::kRestart},
+    // 81 PgDn
+    {Nothing, [](Session& s) { AdjustValue(s, 1, 2, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+    // 82 Ins
+    {Nothing, [](Session& s) { AdjustValue(s, 1, 0, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+    // 83 Del
+    {ClearCell, [](Session& s) { AdjustValue(s, 1, 2, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
+}};
+
+struct CharacterBinding {
+  char16_t code;
+  Command command;
+};
+
+template <int Digit>
+void Type(Session& s) {
+  TypeDigit(s, Digit);
+}
+template <int Number>
+void Texture(Session& s) {
+  ChooseTexture(s, Number);
+}
+
+constexpr CharacterBinding kCharacterBindings[] = {
+    {8, DropLastDigit},
+    {9, SelectNextCell},
+    {13, NextReferencePoint},
+    {27, Quit},
+    {32, FlashReference},
+    {'!', Texture<0>},
+    {'"', [](Session& s) { ScaleTexture(s, +2); }},
+    {'#', Texture<2>},
+    {'$', Texture<3>},
+    {'%', Texture<4>},
+    {'&', Texture<6>},
+    {'\'', [](Session& s) { ScaleTexture(s, +1); }},
+    {'(', Texture<8>},
+    {')', Texture<9>},
+    {'*', Texture<7>},
+    {',', PreviousPolygon},
+    {'-', NegateCell},
+    {'.', NextPolygon},
+    {'/', MovePolygonToEnd},
+    {'0', Type<0>},
+    {'1', Type<1>},
+    {'2', Type<2>},
+    {'3', Type<3>},
+    {'4', Type<4>},
+    {'5', Type<5>},
+    {'6', Type<6>},
+    {'7', Type<7>},
+    {'8', Type<8>},
+    {'9', Type<9>},
+    {':', [](Session& s) { ScaleTexture(s, -2); }},
+    {';', [](Session& s) { ScaleTexture(s, -1); }},
+    {'<', PreviousLimb},
+    {'>', NextLimb},
+    {'@', Texture<1>},
+    {'A', PreviousFrame},
+    {'C', ToggleBackground},
+    {'D', DeletePolygon},
+    {'E', RequestExport},
+    {'F', ViewsBackward},
+    {'G', ToggleCurrentLimbOnly},
+    {'H', ToggleLimbHidden},
+    {'I', [](Session& s) { IntensityKey(s, -1); }},
+    {'J', StepPolygons},
+    {'K', ToggleEditLock},
+    {'L', LoadModel},
+    {'M', [](Session& s) { MirrorPolygon(s, true); }},
+    {'N', NewPolygon},
+    {'O', MakeSymmetric},
+    {'P', ToggleEditingDataPlace},
+    {'Q', [](Session& s) { ColourKey(s, -16); }},
+    {'R', PreviousMode},
+    {'S', SaveModel},
+    {'T', ToggleSurface},
+    {'U', [](Session& s) { CopyFromReference(s, true); }},
+    {'V', ToggleReferenceCursor},
+    {'W', [](Session& s) { ColourKey(s, -32); }},
+    {'X', CopyWholeFrame},
+    {'Y', MirrorArmWalk},
+    {'Z', ToggleMagnified},
+    {'[', PreviousReferencePolygon},
+    {'\\', ShowLimbAngles},
+    {']', NextReferencePolygon},
+    {'^', Texture<5>},
+    {'a', NextFrame},
+    {'c', ToggleBackground},
+    {'d', DeletePolygon},
+    {'e', RequestExport},
+    {'f', ViewsForward},
+    {'g', ToggleCurrentLimbOnly},
+    {'h', ToggleLimbHidden},
+    {'i', [](Session& s) { IntensityKey(s, +1); }},
+    {'j', BridgePolygons},
+    {'k', ToggleEditLock},
+    {'l', LoadModel},
+    {'m', [](Session& s) { MirrorPolygon(s, false); }},
+    {'n', NewPolygon},
+    {'o', MakeSymmetric},
+    {'p', ToggleEditingDataPlace},
+    {'q', [](Session& s) { ColourKey(s, +16); }},
+    {'r', NextMode},
+    {'s', SaveModel},
+    {'t', ToggleSurface},
+    {'u', [](Session& s) { CopyFromReference(s, false); }},
+    {'v', ToggleReferenceCursor},
+    {'w', [](Session& s) { ColourKey(s, +32); }},
+    {'x', CopyPartialFrame},
+    {'z', ToggleMagnified},
+    {'{',
+     [](Session& s) {
+       RestartBlink(s.editor, s.now);
+       AdjustValue(s, 0, 2, -2);
+     }},
+    {'|', ShowLimbAngles},
+    {'}',
+     [](Session& s) {
+       RestartBlink(s.editor, s.now);
+       AdjustValue(s, 0, 2, +2);
+     }},
+    {'~', ToggleTextureSize},
+};
+
+constexpr std::array<Command, kCharacterKeys> BuildCharacterTable() {
+  std::array<Command, kCharacterKeys> table{};
+  for (const CharacterBinding& binding : kCharacterBindings) {
+    table[binding.code - key::kFirstCharacter] = binding.command;
+  }
+  return table;
+}
+
+constexpr std::array<Command, kCharacterKeys> kCharacters = BuildCharacterTable();
+
+void RunBlink(BlinkOp op, Session& s) {
+  if (op == BlinkOp::kRestart) RestartBlink(s.editor, s.now);
+  if (op == BlinkOp::kRestartAtOnce) RestartBlinkAtOnce(s.editor, s.now);
+}
+
+}  // namespace
+
+const std::array<ExtendedBinding, kExtendedKeys>& ExtendedKeyTable() {
+  return kExtended;
+}
+
+const std::array<Command, kCharacterKeys>& CharacterKeyTable() {
+  return kCharacters;
+}
+
+void HandleKey(Session& session, const KeyEvent& key) {
+  if (key.extended) {
+    if (key.code < key::kFirstExtended || key.code > key::kLastExtended) return;
+    const ExtendedBinding& binding = kExtended[key.code - key::kFirstExtended];
+    RunBlink(key.shift ? binding.shiftedBlink : binding.plainBlink, session);
+    const Command command = key.shift ? binding.shifted : binding.plain;
+    if (command != nullptr) command(session);
+    return;
+  }
+  if (key.code < key::kFirstCharacter || key.code > key::kLastCharacter) return;
+  const Command command = kCharacters[key.code - key::kFirstCharacter];
+  if (command != nullptr) command(session);
 }
 
 }  // namespace kelvo

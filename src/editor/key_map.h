@@ -1,13 +1,35 @@
-// The editor's single entry point for keys: every user action is one key press.
+// The editor's single entry point for keys and its two dispatch tables: every user action is
+// one key press.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "editor/session.h"
+#include "platform/keys.h"
 
 namespace kelvo {
 
-struct Context;
+using Command = void (*)(Session&);
 
-// key: a character code (plain 1) or the scan code of an extended key (plain 0).
-void HandleKey(Context& context, uint16_t key, uint16_t plain);
+// The blink operation an extended key runs before its command.
+enum class BlinkOp : uint8_t { kNone, kRestart, kRestartAtOnce };
+
+struct ExtendedBinding {
+  Command plain = nullptr;  // Shift not held
+  Command shifted = nullptr;
+  BlinkOp plainBlink = BlinkOp::kNone;
+  BlinkOp shiftedBlink = BlinkOp::kNone;
+};
+
+constexpr int kExtendedKeys = key::kLastExtended - key::kFirstExtended + 1;     // 13
+constexpr int kCharacterKeys = key::kLastCharacter - key::kFirstCharacter + 1;  // 119
+
+// Indexed by scan code - 71 and by character code - 8; nullptr where a key has no command.
+const std::array<ExtendedBinding, kExtendedKeys>& ExtendedKeyTable();
+const std::array<Command, kCharacterKeys>& CharacterKeyTable();
+
+// Runs the key's command, if it has one.
+void HandleKey(Session& session, const KeyEvent& key);
 
 }  // namespace kelvo

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "gfx/framebuffer.h"
-#include "model/actor.h"
+#include "gfx/descriptor.h"
 
 namespace kelvo {
 

@@ -24,18 +24,6 @@ const std::array<LimbInfo, kLimbCount> kLimbTable = {{
     {"Gun", "Gun", "gun.dat", {16, 3, 2, 1, 0, 13}, 6},
 }};
 
-const uint8_t* TexturePixels(const TextureBanks& banks, TextureRef ref) {
-  if (ref.index >= kTextureCount) return nullptr;
-  switch (ref.bank) {
-    case TextureBank::kSmall:
-      return banks.small[ref.index].data();
-    case TextureBank::kLarge:
-      return banks.large[ref.index].data();
-    case TextureBank::kNone:
-      break;
-  }
-  return nullptr;
-}
 
 RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours) {
   RenderDescriptor d;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "gfx/descriptor.h"
+
 namespace kelvo {
 
 constexpr int kLimbCount = 17;
@@ -26,31 +28,6 @@ struct LimbInfo {
 extern const std::array<LimbInfo, kLimbCount> kLimbTable;
 
 enum PolygonKind : uint8_t { kShaded = 0, kTextured16 = 1, kTextured32 = 2 };
-
-enum DescriptorKind : int16_t { kFlatFill = 3, kShadedFill = 4, kTextureFill = 5 };
-
-// Which texture a TextureFill descriptor uses: a bank and an entry, so the number saved
-// in a mesh file is always the one that was loaded.
-enum class TextureBank : uint8_t { kNone = 0, kSmall = 1, kLarge = 2 };
-struct TextureRef {
-  TextureBank bank = TextureBank::kNone;
-  uint8_t index = 0;  // 0..9
-  bool operator==(const TextureRef&) const = default;
-};
-
-struct RenderDescriptor {
-  int16_t kind = 0;  // DescriptorKind
-  int16_t flatColour = 0;
-  TextureRef texture;
-  int16_t sizeShift = 0;   // 4: 16 x 16, 5: 32 x 32
-  int16_t coordShift = 0;  // 4 for every textured Polygon
-  int16_t uAxis = 0;       // word position of U in the TextureAxes list
-  int16_t vAxis = 0;       // word position of V
-  int16_t vertexCount = 0;
-  // n + 1 entries (the last repeats the first) of kind - 2 words each.
-  std::array<int16_t, 15> entries{};
-  bool operator==(const RenderDescriptor&) const = default;
-};
 
 struct Polygon {
   uint8_t textureScale = 0;
@@ -104,17 +81,8 @@ struct Actor {
   std::array<std::array<RenderDescriptor, kMaxPolygons>, kLimbCount> descriptors{};
   std::array<std::array<Angles, kFrameCount>, kLimbCount> pose{};  // [limb][frame]
   std::array<Vec3, kFrameCount> frameOffset{};
+  bool operator==(const Actor&) const = default;
 };
-
-constexpr int kTextureCount = 10;
-struct TextureBanks {
-  // Row by row: pixel (x, y) at y * size + x.
-  std::array<std::array<uint8_t, 16 * 16>, kTextureCount> small{};
-  std::array<std::array<uint8_t, 32 * 32>, kTextureCount> large{};
-};
-
-// The texels a descriptor's texture reference names, or nullptr for none.
-const uint8_t* TexturePixels(const TextureBanks& banks, TextureRef ref);
 
 // The two stored RenderDescriptor layouts.
 RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours);

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "editor/key_map.h"
 #include "model/files.h"
 
 namespace kelvo {
@@ -126,7 +125,9 @@ struct Harness {
       currentMessage = c.editor.currentMessage;
       if (record.passes > static_cast<int>(record.typed.size())) StopMainLoop(c);
     };
-    services.handleKey = [this](Context& c, uint16_t key, uint16_t plain) {
+    services.handleKey = [this](Context& c, const KeyEvent& k) {
+      const uint16_t key = k.code;
+      const uint16_t plain = k.extended ? 0 : 1;
       log.push_back("HandleKey " + std::to_string(key) + "," + std::to_string(plain));
       handled.emplace_back(key, plain);
       if (key == 27 && plain == 1) StopMainLoop(c);
@@ -204,8 +205,8 @@ TEST(Program, AFailedExportEndsWithStatus2) {
 TEST(Program, AFailedExportInTheEditorIsReportedAndTheEditorCarriesOn) {
   Harness h;
   h.exportError = "tiles020.art: Permission denied";
-  h.services.handleKey = [](Context& c, uint16_t key, uint16_t) {
-    if (key == 'E') c.exportRequested = true;
+  h.services.handleKey = [](Context& c, const KeyEvent& k) {
+    if (k.code == 'E') c.exportRequested = true;
   };
   h.record.typed = {{'E'}};
   EXPECT_EQ(h.Run({}), 2);
@@ -310,8 +311,8 @@ TEST(MainLoop, OneKeyPerPassAndTheExtendedPrefixFolded) {
         calls.push_back("tick");
         if (r.passes == 5) StopMainLoop(c);
       },
-      [&](Context&, uint16_t key, uint16_t plain) {
-        calls.push_back(std::to_string(key) + "," + std::to_string(plain));
+      [&](Context&, const KeyEvent& k) {
+        calls.push_back(std::to_string(k.code) + "," + (k.extended ? "0" : "1"));
       });
   EXPECT_EQ(calls, (std::vector<std::string>{"97,1", "tick", "77,0", "tick", "0,0", "tick", "72,0",
                                              "tick", "tick"}));
@@ -325,8 +326,7 @@ TEST(MainLoop, StopInTheKeyHandlerStillGetsTheFrameTick) {
   auto context = MakeContext(p);
   int ticks = 0;
   RunMainLoop(
-      *context, [&](Context&) { ++ticks; },
-      [&](Context& c, uint16_t, uint16_t) { StopMainLoop(c); });
+      *context, [&](Context&) { ++ticks; }, [&](Context& c, const KeyEvent&) { StopMainLoop(c); });
   EXPECT_EQ(ticks, 1);
   EXPECT_FALSE(context->running);
 }
@@ -392,9 +392,9 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
     return true;
   };
   int keys = 0;
-  services.handleKey = [&](Context& c, uint16_t key, uint16_t plain) {
+  services.handleKey = [&](Context& c, const KeyEvent& k) {
     ++keys;
-    HandleKey(c, key, plain);
+    HandleEditorKey(c, k);
   };
   std::ostringstream out, errors;
   services.out = &out;

@@ -1,0 +1,33 @@
+// What one editor command may touch: the Actor, the editor's state, the textures, the data
+// directory and the clock reading of the key. Commands never reach the main loop; they raise
+// requests it carries out after the key.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "editor/editor_state.h"
+#include "gfx/descriptor.h"
+#include "model/actor.h"
+
+namespace kelvo {
+
+struct EditorRequests {
+  bool stop = false;                // Esc: end the main loop after this pass
+  bool runExport = false;           // E: export at the next frame tick
+  bool discardWaitingKeys = false;  // E: keys typed ahead never reach the editor
+  bool operator==(const EditorRequests&) const = default;
+};
+
+struct Session {
+  Actor& actor;
+  EditorState& editor;
+  const TextureBanks& textures;
+  const std::string& dataDirectory;  // empty, or ending in '/'
+  int32_t now = 0;                   // the clock when the key is handled
+  std::ostream* errors = nullptr;    // full reasons of a failed save or load
+  EditorRequests requests;
+};
+
+}  // namespace kelvo
