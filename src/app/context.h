@@ -45,7 +45,13 @@ struct Context {
   RenderWork render;
   TileWriter tiles;
 
+  // The Actor as its files hold it, after the last load or save: the editor's changes are the
+  // difference.
+  std::unique_ptr<Actor> filesActor = std::make_unique<Actor>();
+  std::string title;  // the window's title as last set
+
   std::string DataPath(const char* name) const { return dataDirectory + name; }
+  bool Unsaved() const { return !(actor == *filesActor); }
 };
 
 // Contexts are large (the Actor's tables); keep them on the heap.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "editor/key_map.h"
+#include "render/editor_screen.h"
 
 namespace kelvo {
 
@@ -40,11 +41,26 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   &std::cerr,
                   {}};
   HandleKey(session, key);
+  if (session.matchesFiles) *context.filesActor = context.actor;
+  RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
     while (context.platform.KeyWaiting()) context.platform.ReadKey();
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
+}
+
+void DrawEditorScreenOf(Context& context) {
+  DrawEditorScreen(context.editor, context.actor, context.textures, context.platform.Milliseconds(),
+                   ScreenTarget{context.frame, context.video, context.gfx, context.render});
+}
+
+void RefreshTitle(Context& context) {
+  std::string title = "KELVO - " + (context.dataDirectory.empty() ? "." : context.dataDirectory);
+  if (context.Unsaved()) title += " *";
+  if (title == context.title) return;
+  context.title = title;
+  context.platform.SetTitle(title);
 }
 
 void StopMainLoop(Context& context) {

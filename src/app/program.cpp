@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "app/recovery.h"
 #include "model/files.h"
-#include "render/editor_screen.h"
 
 namespace kelvo {
 
@@ -48,7 +48,7 @@ Services DefaultServices() {
   services.loadActor = LoadActor;
   services.buildTrigTables = BuildTrigTables;
   services.exportSprites = ExportSprites;
-  services.drawEditorScreen = DrawEditorScreen;
+  services.drawEditorScreen = DrawEditorScreenOf;
   services.handleKey = HandleEditorKey;
   services.out = &std::cout;
   services.errors = &std::cerr;
@@ -118,7 +118,12 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     Report(services, error);
     return kExitFailure;
   }
+  // The view's height and distance come with the model.
+  context->editor.modelView.y = context->actor.settings.modelViewY;
+  context->editor.modelView.z = context->actor.settings.modelViewZ;
+  *context->filesActor = context->actor;
   EnterGraphicsMode(context->video, *platform, context->palette, context->frame);
+  if (!context->automakeMode) RefreshTitle(*context);
   services.buildTrigTables(context->gfx.trig);
 
   std::ostream& errors = services.errors != nullptr ? *services.errors : std::cerr;
@@ -128,6 +133,17 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
       services.handleKey);
 
   LeaveGraphicsMode(context->video);
+  // Esc never asks and never touches the data files; unsaved work goes where it can be found.
+  if (!context->automakeMode && context->Unsaved()) {
+    std::string where;
+    if (WriteRecovery(context->actor, context->textures, context->dataDirectory, &where, &error)) {
+      Report(services, "the model had unsaved changes; they are kept in " + where +
+                           "\n  open them with: kelvo " + where);
+    } else {
+      context->failed = true;
+      Report(services, "the model had unsaved changes and they could not be kept: " + error);
+    }
+  }
   if (!platform->Finish(&error)) {
     context->failed = true;
     Report(services, error);

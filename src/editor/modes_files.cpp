@@ -1,15 +1,120 @@
+#include <ostream>
+#include <string>
+
 #include "editor/commands.h"
+#include "model/files.h"
 
 namespace kelvo {
 
-// Not built yet: these keys do nothing.
-void NextMode(Session&) {}
-void PreviousMode(Session&) {}
-void NextFrame(Session&) {}
-void PreviousFrame(Session&) {}
-void ViewsForward(Session&) {}
-void ViewsBackward(Session&) {}
-void SaveModel(Session&) {}
-void LoadModel(Session&) {}
+namespace {
+
+void EnterMode(Session& s, uint8_t mode) {
+  s.editor.editMode = mode;
+  int16_t message = slot::kPositioningLimbs;
+  switch (mode) {
+    case kPositionView:
+      message = s.editor.magnified ? slot::kPositioningZoom : slot::kPositioningView;
+      break;
+    case kPositionPoint:
+      message = slot::kPositioningPoint;
+      break;
+    case kPositionPoly:
+      message = slot::kPositioningPoly;
+      break;
+    case kPositionAnim:
+      message = slot::kFrameLabel;
+      break;
+    default:
+      break;
+  }
+  PostMessage(s.editor, message, s.now);
+}
+
+// The frame stops at neither end: it wraps, as the previous frame of frame 0 is frame 51.
+void StepFrame(Session& s, int step) {
+  s.editor.currentFrame =
+      static_cast<int8_t>((s.editor.currentFrame + step + kFrameCount) % kFrameCount);
+  char label[kStatusTextSize];
+  SetMessageText(s.editor, slot::kFrameLabel,
+                 FormatFrameLabel(s.editor.currentFrame, label, sizeof label));
+  PostMessage(s.editor, slot::kFrameLabel, s.now);
+}
+
+void SetViews(Session& s, uint8_t views) {
+  s.editor.framesPerObject = views;
+  PostMessage(s.editor,
+              views == 7   ? slot::kSevenViews
+              : views == 5 ? slot::kFiveViews
+                           : slot::kEightViews,
+              s.now);
+}
+
+// The file a load or save error names ("dir/body.dat: line 3: ..." gives "body.dat").
+std::string FileNamed(const std::string& error) {
+  std::string path = error.substr(0, error.find(": "));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The status line can only say which file; standard error gets the whole reason.
+void ReportFileError(Session& s, const char* what, const std::string& error) {
+  if (s.errors != nullptr) *s.errors << "kelvo: " << what << ": " << error << std::endl;
+  const std::string text = std::string(what) + ": " + FileNamed(error);
+  SetMessageText(s.editor, slot::kFileError, text.c_str());
+  PostMessage(s.editor, slot::kFileError, s.now);
+}
+
+}  // namespace
+
+void NextMode(Session& s) {
+  EnterMode(s, static_cast<uint8_t>((s.editor.editMode + 1) % kEditModeCount));
+}
+
+void PreviousMode(Session& s) {
+  EnterMode(s, static_cast<uint8_t>((s.editor.editMode + kEditModeCount - 1) % kEditModeCount));
+}
+
+void NextFrame(Session& s) {
+  StepFrame(s, +1);
+}
+
+void PreviousFrame(Session& s) {
+  StepFrame(s, -1);
+}
+
+void ViewsForward(Session& s) {
+  const uint8_t views = s.editor.framesPerObject;
+  SetViews(s, views == 5 ? 7 : views == 8 ? 5 : 8);
+}
+
+void ViewsBackward(Session& s) {
+  const uint8_t views = s.editor.framesPerObject;
+  SetViews(s, views == 8 ? 7 : views == 7 ? 5 : 8);
+}
+
+// "saved" only once every file is written; a failed save leaves the old files whole.
+void SaveModel(Session& s) {
+  std::string error;
+  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error)) {
+    ReportFileError(s, "not saved", error);
+    return;
+  }
+  s.matchesFiles = true;
+  PostMessage(s.editor, slot::kSaved, s.now);
+}
+
+// A failed load leaves the Actor as it was.
+void LoadModel(Session& s) {
+  std::string error;
+  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error)) {
+    ReportFileError(s, "not loaded", error);
+    return;
+  }
+  s.editor.modelView.y = s.actor.settings.modelViewY;
+  s.editor.modelView.z = s.actor.settings.modelViewZ;
+  ApplyColumnRule(s.editor, s.actor);
+  s.matchesFiles = true;
+  PostMessage(s.editor, slot::kLoaded, s.now);
+}
 
 }  // namespace kelvo

@@ -28,6 +28,8 @@ struct Session {
   int32_t now = 0;                   // the clock when the key is handled
   std::ostream* errors = nullptr;    // full reasons of a failed save or load
   EditorRequests requests;
+  // Set by a save or load that succeeded: the Actor now matches its files.
+  bool matchesFiles = false;
 };
 
 }  // namespace kelvo

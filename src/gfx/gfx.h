@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "gfx/framebuffer.h"
 #include "gfx/descriptor.h"
+#include "gfx/framebuffer.h"
 
 namespace kelvo {
 

@@ -24,7 +24,6 @@ const std::array<LimbInfo, kLimbCount> kLimbTable = {{
     {"Gun", "Gun", "gun.dat", {16, 3, 2, 1, 0, 13}, 6},
 }};
 
-
 RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours) {
   RenderDescriptor d;
   d.kind = kShadedFill;

@@ -34,6 +34,9 @@ class Platform : public VideoOut {
   // and a stepped clock advances here. Never waits.
   virtual void BeginPass() {}
 
+  // The window's title, where there is a window.
+  virtual void SetTitle(std::string_view /*title*/) {}
+
   // Called once at shut-down, after graphics mode was left: writes whatever the back end was
   // asked to keep (the headless screenshot). False with `error` set when that failed.
   virtual bool Finish(std::string* /*error*/) { return true; }

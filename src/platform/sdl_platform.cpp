@@ -338,4 +338,8 @@ int32_t SdlPlatform::Milliseconds() {
   return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 
+void SdlPlatform::SetTitle(std::string_view title) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
+
 }  // namespace kelvo

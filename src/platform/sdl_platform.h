@@ -54,6 +54,7 @@ class SdlPlatform : public Platform {
   void InstallBreakHook() override { IgnoreConsoleBreak(); }
   int32_t Milliseconds() override;
   void BeginPass() override;
+  void SetTitle(std::string_view title) override;
 
   int scale() const { return scale_; }
   SDL_Window* window() const { return window_; }

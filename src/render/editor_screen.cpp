@@ -1,13 +1,206 @@
 #include "render/editor_screen.h"
 
-#include "app/context.h"
+#include <cstdio>
 
 namespace kelvo {
 
-// A blank screen until the editor's view is drawn here.
-void DrawEditorScreen(Context& context) {
-  ClearFrameBuffer0(context.frame);
-  PresentFrame(context.video);
+namespace {
+
+constexpr uint8_t kNameColour = 254;
+constexpr uint8_t kMessageColour = 242;
+constexpr uint8_t kCellColour = 248;
+constexpr uint8_t kSelectedCellColour = 251;
+constexpr int16_t kReferenceTableTop = 60;
+
+// The text of one cell of a polygon's editing data, or "" for an empty cell.
+void FormatCell(const Actor& actor, int limb, int polygon, int line, int column, char* out,
+                size_t size) {
+  out[0] = '\0';
+  const Polygon& p = actor.polygons[limb][polygon];
+  if (line < 4) {
+    if (column < 3) {
+      std::snprintf(out, size, "%i", int{p.points[line][column]});
+    } else if (actor.kinds[limb][polygon] == kShaded) {
+      std::snprintf(out, size, "%i", int{actor.descriptors[limb][polygon].entries[line * 2 + 1]});
+    }
+    return;
+  }
+  const uint8_t angles[3] = {p.alp, p.bet, p.gam};
+  if (column < 3) std::snprintf(out, size, "%i", int{angles[column]});
+}
+
+// Five lines of four columns at (48 x column, top + 8 x line), drawn column by column.
+template <typename ColourOf>
+void DrawEditingData(FrameBuffer& frame, const Actor& actor, int limb, int polygon, int16_t top,
+                     ColourOf colourOf) {
+  char cell[16];
+  for (int column = 0; column < 4; ++column) {
+    for (int line = 0; line < 5; ++line) {
+      FormatCell(actor, limb, polygon, line, column, cell, sizeof cell);
+      DrawText(frame, static_cast<int16_t>(48 * column), static_cast<int16_t>(top + 8 * line), cell,
+               colourOf(line, column));
+    }
+  }
+}
+
+void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, int number) {
+  if (number >= 11 && number <= 20) {
+    const auto& texels = textures.large[number - 11];
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        PutPixel(frame, {static_cast<int16_t>(288 + x), static_cast<int16_t>(y)},
+                 texels[y * 32 + x]);
+  } else if (number >= 1 && number <= 10) {
+    const auto& texels = textures.small[number - 1];
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        PutPixel(frame, {static_cast<int16_t>(304 + x), static_cast<int16_t>(y)},
+                 texels[y * 16 + x]);
+  }
+}
+
+void DrawPaletteStrip(FrameBuffer& frame) {
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      const auto colour = static_cast<uint8_t>(row * 32 + column);
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 3; ++dx)
+          PutPixel(frame,
+                   {static_cast<int16_t>(224 + 3 * column + dx),
+                    static_cast<int16_t>(184 + 2 * row + dy)},
+                   colour);
+    }
+  }
+}
+
+}  // namespace
+
+const RenderDescriptor& EditorLook::Choose(int limb, int polygon, const RenderDescriptor& own) {
+  const int current = editor_.currentLimb;
+  if (limb == current && polygon == editor_.currentPolygon[current]) {
+    Timer& blink = editor_.timers.blink;
+    const int32_t elapsed = ClockMinus(now_, blink.start);
+    if (elapsed < 750 || elapsed > 1500) {
+      restartBlink_ = elapsed > 1500;
+      return editor_.cursorLook;
+    }
+  }
+  if ((editor_.referenceFlash || editor_.referenceCursor) && limb == current &&
+      polygon == editor_.referencePolygon[current]) {
+    return editor_.referenceLook;
+  }
+  return own;
+}
+
+void EditorLook::AfterDraw(int /*limb*/, int /*polygon*/) {
+  if (restartBlink_) {
+    editor_.timers.blink.start = now_;
+    restartBlink_ = false;
+  }
+  Timer& flash = editor_.timers.flash;
+  if (editor_.referenceFlash && ClockMinus(now_, flash.start) > 1000) {
+    editor_.referenceFlash = 0;
+    flash.start = now_;
+  }
+}
+
+LimbFilter EditorLimbFilter(const EditorState& editor) {
+  LimbFilter filter{};
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    filter[limb] =
+        !editor.limbHidden[limb] && (!editor.currentLimbOnly || limb == editor.currentLimb);
+  }
+  return filter;
+}
+
+const char* ModeText(const EditorState& editor) {
+  switch (editor.editMode) {
+    case kPositionView:
+      return editor.magnified ? "Position zoom" : "Position view";
+    case kPositionPoint:
+      return "Position point";
+    case kPositionAnim:
+      return "Position anim";
+    case kPositionPoly:
+      return "Position poly";
+    default:
+      return "Position limb";
+  }
+}
+
+void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
+                      int32_t now, const ScreenTarget& target) {
+  FrameBuffer& frame = target.frame;
+  if (editor.alternativeBackground) {
+    ClearFrameBuffer255(frame);
+  } else {
+    ClearFrameBuffer0(frame);
+  }
+
+  Timers& timers = editor.timers;
+  timers.message.now = timers.blink.now = timers.texturePreview.now = timers.flash.now = now;
+
+  const Vec3& position = editor.magnified ? editor.magnifiedModelView : editor.modelView;
+  const View view{editor.viewAngles.alp, editor.viewAngles.bet, editor.viewAngles.gam, position};
+  EditorLook look(editor, now);
+  RenderActor(target.gfx, target.work, actor, textures, editor.currentFrame, view,
+              EditorLimbFilter(editor), &look);
+
+  const int limb = editor.currentLimb;
+  const LimbInfo& info = kLimbTable[limb];
+  char text[64];
+  DrawText(frame, 0, 195, info.displayName, kNameColour);
+  std::snprintf(text, sizeof text, "(%s)", info.meshFile);
+  DrawText(frame, 130, 195, text, kNameColour);
+
+  const int count = actor.polygonCount[limb];
+  // A reference polygon left past the end by a deletion or a load names no polygon.
+  const int reference = editor.referencePolygon[limb];
+  if ((editor.referenceFlash || editor.referenceCursor) && reference < count) {
+    DrawEditingData(frame, actor, limb, reference, kReferenceTableTop, [&](int line, int) {
+      return line == editor.referencePoint ? kSelectedCellColour : kCellColour;
+    });
+  }
+
+  std::snprintf(text, sizeof text, "%i %i/%i", count == 0 ? 0 : editor.currentPolygon[limb] + 1,
+                count, kMaxPolygons);
+  DrawText(frame, 0, 186, text, kNameColour);
+
+  std::snprintf(text, sizeof text, "%i %s%s F%i", int{editor.currentFrame}, ModeText(editor),
+                editor.editMode == kPositionPoint ? " " : "  ", int{editor.framesPerObject});
+  DrawText(frame, 80, 186, text, kNameColour);
+
+  if (editor.currentMessage != slot::kNone) {
+    const StatusMessage& message = editor.status.slots[editor.currentMessage];
+    DrawText(frame, 0, 178, message.text.data(), kMessageColour);
+    if (ClockMinus(now, timers.message.start) > 3000) {
+      editor.currentMessage = message.next;
+      timers.message.start = now;
+    }
+  }
+
+  if (editor.texturePreviewNumber != 0) {
+    if (ClockMinus(now, timers.texturePreview.start) > 4000) {
+      timers.texturePreview.start = now;
+      editor.texturePreviewNumber = 0;
+    } else {
+      DrawTexturePreview(frame, textures, editor.texturePreviewNumber);
+    }
+  }
+
+  DrawPaletteStrip(frame);
+
+  const int current = editor.currentPolygon[limb];
+  if (current < kMaxPolygons) {
+    DrawEditingData(frame, actor, limb, current, editor.editingDataOffset,
+                    [&](int line, int column) {
+                      return line == editor.selectedPoint && column == editor.selectedComponent
+                                 ? kSelectedCellColour
+                                 : kCellColour;
+                    });
+  }
+
+  PresentFrame(target.video);
 }
 
 }  // namespace kelvo
