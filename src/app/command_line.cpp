@@ -142,6 +142,19 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     }
   }
 
+  // A stopped clock never lets a pause pass: such a run would never end.
+  if (line.platform.clockStepMs == 0) {
+    std::vector<ScriptStep> steps;
+    ParseKeyScript(line.platform.keyScript, steps, nullptr);
+    for (const ScriptStep& step : steps) {
+      if (step.kind == ScriptStep::kPause && step.pauseMs > 0) {
+        return fail(
+            "--clock-step 0 stops the clock, so the pauses in --keys would never pass; "
+            "use a step of 1 or more");
+      }
+    }
+  }
+
   ApplyArgumentTable(arguments, line.dataDirectory, line.automakeMode);
   line.platform.headless = headless || line.automakeMode;
   return true;

@@ -49,7 +49,7 @@ void SetViews(Session& s, uint8_t views) {
               s.now);
 }
 
-// The file a load or save error names ("dir/body.dat: line 3: ..." gives "body.dat").
+// The file (and line) a load or save error names: "dir/body.dat:3: ..." gives "body.dat:3".
 std::string FileNamed(const std::string& error) {
   std::string path = error.substr(0, error.find(": "));
   const size_t slash = path.find_last_of('/');
