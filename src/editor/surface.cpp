@@ -2,8 +2,80 @@
 
 namespace kelvo {
 
-// Not built yet: these keys do nothing.
-void ToggleSurface(Session&) {}
-void ToggleTextureSize(Session&) {}
+namespace {
+
+// The current polygon's slot, or -1 when it names no polygon (an empty limb, or a slot left
+// past the end by a load).
+int CurrentSlot(const Session& s) {
+  const int slot = CurrentPolygonOf(s.editor);
+  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
+}
+
+// The colours a polygon gets when it goes back to shading.
+constexpr std::array<uint8_t, kMaxPoints> kDefaultColours = {33, 43, 53, 63};
+
+// A polygon going over to texture starts as this square, 100 x 100 at z = -250.
+constexpr std::array<std::array<int16_t, 3>, kMaxPoints> kTexturedSquare = {{
+    {-50, -50, -250},
+    {50, -50, -250},
+    {50, 50, -250},
+    {-50, 50, -250},
+}};
+constexpr uint8_t kStartScale = 100;
+
+}  // namespace
+
+void ToggleSurface(Session& s) {
+  const int slot = CurrentSlot(s);
+  if (slot < 0) return;
+  RestartBlink(s.editor, s.now);
+  const int limb = s.editor.currentLimb;
+  uint8_t& kind = s.actor.kinds[limb][slot];
+  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  if (kind == kTextured16 || kind == kTextured32) {
+    PostMessage(s.editor, slot::kNowShaded, s.now);
+    kind = kShaded;
+    // The shape stays; the texture and its coordinates give way to the default colours.
+    descriptor = ShadedDescriptor(kMaxPoints, kDefaultColours);
+    return;
+  }
+  PostMessage(s.editor, slot::kNowTextured, s.now);
+  if (s.editor.selectedComponent == kColourColumn) s.editor.selectedComponent = 0;
+  kind = kTextured16;
+  Polygon& polygon = s.actor.polygons[limb][slot];
+  polygon.textureScale = kStartScale;
+  polygon.points = kTexturedSquare;
+  polygon.alp = polygon.bet = polygon.gam = 0;
+  descriptor = TexturedDescriptor(kTextured16, {TextureBank::kSmall, 0});
+}
+
+void ToggleTextureSize(Session& s) {
+  const int slot = CurrentSlot(s);
+  if (slot < 0) return;
+  RestartBlink(s.editor, s.now);
+  const int limb = s.editor.currentLimb;
+  uint8_t& kind = s.actor.kinds[limb][slot];
+  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  TextureRef& texture = descriptor.texture;
+  const bool known = texture.index < kTextureCount;
+  if (kind == kTextured16) {
+    kind = kTextured32;
+    descriptor.sizeShift = 5;
+    s.editor.timers.texturePreview.start = s.now;
+    // A reference to no texture of the set keeps its texture and the preview.
+    if (known && texture.bank == TextureBank::kSmall) {
+      texture.bank = TextureBank::kLarge;
+      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 11);
+    }
+  } else if (kind == kTextured32) {
+    kind = kTextured16;
+    descriptor.sizeShift = 4;
+    s.editor.timers.texturePreview.start = s.now;
+    if (known && texture.bank == TextureBank::kLarge) {
+      texture.bank = TextureBank::kSmall;
+      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 1);
+    }
+  }
+}
 
 }  // namespace kelvo

@@ -1,9 +1,59 @@
+#include <cstdio>
+
 #include "editor/commands.h"
 
 namespace kelvo {
 
-// Not built yet: these keys do nothing.
-void ChooseTexture(Session&, int16_t) {}
-void ScaleTexture(Session&, int16_t) {}
+namespace {
+
+// The current polygon's slot, or -1 when it names no polygon (an empty limb, or a slot left
+// past the end by a load).
+int CurrentSlot(const Session& s) {
+  const int slot = CurrentPolygonOf(s.editor);
+  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
+}
+
+constexpr int kScaleLow = 10;
+constexpr int kScaleHigh = 250;
+
+}  // namespace
+
+void ChooseTexture(Session& s, int16_t number) {
+  const int slot = CurrentSlot(s);
+  if (slot < 0) return;
+  RestartBlink(s.editor, s.now);
+  if (number < 0 || number >= kTextureCount) return;
+  const int limb = s.editor.currentLimb;
+  const uint8_t kind = s.actor.kinds[limb][slot];
+  TextureRef& texture = s.actor.descriptors[limb][slot].texture;
+  if (kind == kTextured16) {
+    texture = {TextureBank::kSmall, static_cast<uint8_t>(number)};
+    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 1);
+  } else if (kind == kTextured32) {
+    texture = {TextureBank::kLarge, static_cast<uint8_t>(number)};
+    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 11);
+  } else {
+    return;
+  }
+  s.editor.timers.texturePreview.start = s.now;
+}
+
+void ScaleTexture(Session& s, int16_t step) {
+  const int slot = CurrentSlot(s);
+  if (slot < 0) return;
+  RestartBlink(s.editor, s.now);
+  uint8_t& scale = s.actor.polygons[s.editor.currentLimb][slot].textureScale;
+  scale = static_cast<uint8_t>(scale + step);
+  // The scale runs round the circle 10..250; a value from outside it (a file may hold any byte)
+  // only wraps as a byte.
+  if (step < 0 && scale < kScaleLow) scale = kScaleHigh;
+  if (step > 0 && scale > kScaleHigh) scale = kScaleLow;
+  char text[kStatusTextSize];
+  std::snprintf(text, sizeof text,
+                step < 0 ? "texture scale decreased: %i" : "texture scale increased: %i",
+                int{scale});
+  SetMessageText(s.editor, slot::kTextureScale, text);
+  PostMessage(s.editor, slot::kTextureScale, s.now);
+}
 
 }  // namespace kelvo
