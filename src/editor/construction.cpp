@@ -4,18 +4,6 @@ namespace kelvo {
 
 namespace {
 
-// The current polygon's slot, or -1 when it names no polygon (an empty limb, or a slot left
-// past the end by a load).
-int CurrentSlot(const Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
-  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
-}
-
-int ReferenceSlot(const Session& s) {
-  const int slot = ReferencePolygonOf(s.editor);
-  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
-}
-
 bool IsShaded(const Actor& actor, int limb, int slot) {
   return slot >= 0 && actor.kinds[limb][slot] == kShaded;
 }
@@ -66,7 +54,7 @@ void NewPolygon(Session& s) {
 
 void MirrorPolygon(Session& s, bool stepOn) {
   const int limb = s.editor.currentLimb;
-  const int source = CurrentSlot(s);
+  const int source = CurrentPolygonSlot(s.editor, s.actor);
   if (source < 0) return;
   RestartBlinkAtOnce(s.editor, s.now);
   const int mirror = MirrorLimb(limb);
@@ -93,7 +81,7 @@ void MirrorPolygon(Session& s, bool stepOn) {
 
 void MakeSymmetric(Session& s) {
   const int limb = s.editor.currentLimb;
-  const int current = CurrentSlot(s);
+  const int current = CurrentPolygonSlot(s.editor, s.actor);
   if (current < 0) return;
   Polygon& polygon = s.actor.polygons[limb][current];
   auto& p = polygon.points;
@@ -108,7 +96,8 @@ void MakeSymmetric(Session& s) {
   p[3][2] = p[0][2];
   p[2][1] = p[1][1];
   p[2][2] = p[1][2];
-  if (IsShaded(s.actor, limb, current) && IsShaded(s.actor, limb, ReferenceSlot(s))) {
+  if (IsShaded(s.actor, limb, current) &&
+      IsShaded(s.actor, limb, ReferencePolygonSlot(s.editor, s.actor))) {
     auto& entries = s.actor.descriptors[limb][current].entries;
     entries[2 * 2 + 1] = entries[1 * 2 + 1];
     entries[3 * 2 + 1] = entries[0 * 2 + 1];
@@ -119,8 +108,8 @@ void MakeSymmetric(Session& s) {
 
 void CopyFromReference(Session& s, bool withColour) {
   const int limb = s.editor.currentLimb;
-  const int current = CurrentSlot(s);
-  const int reference = ReferenceSlot(s);
+  const int current = CurrentPolygonSlot(s.editor, s.actor);
+  const int reference = ReferencePolygonSlot(s.editor, s.actor);
   if (current < 0 || reference < 0) return;
   // Copies, so that a polygon copying from itself reads what it held before.
   const Polygon from = s.actor.polygons[limb][reference];

@@ -188,5 +188,15 @@ inline int CurrentPolygonOf(const EditorState& editor) {
 inline int ReferencePolygonOf(const EditorState& editor) {
   return editor.referencePolygon[editor.currentLimb];
 }
+// The current (or reference) polygon's slot, or -1 when it names no polygon: the limb has none,
+// or a deletion or a load left the number past the end.
+inline int CurrentPolygonSlot(const EditorState& editor, const Actor& actor) {
+  const int slot = CurrentPolygonOf(editor);
+  return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;
+}
+inline int ReferencePolygonSlot(const EditorState& editor, const Actor& actor) {
+  const int slot = ReferencePolygonOf(editor);
+  return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;
+}
 
 }  // namespace kelvo

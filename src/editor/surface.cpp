@@ -4,13 +4,6 @@ namespace kelvo {
 
 namespace {
 
-// The current polygon's slot, or -1 when it names no polygon (an empty limb, or a slot left
-// past the end by a load).
-int CurrentSlot(const Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
-  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
-}
-
 // The colours a polygon gets when it goes back to shading.
 constexpr std::array<uint8_t, kMaxPoints> kDefaultColours = {33, 43, 53, 63};
 
@@ -26,8 +19,7 @@ constexpr uint8_t kStartScale = 100;
 }  // namespace
 
 void ToggleSurface(Session& s) {
-  const int slot = CurrentSlot(s);
-  if (slot < 0) return;
+  const int slot = CurrentPolygonOf(s.editor);
   RestartBlink(s.editor, s.now);
   const int limb = s.editor.currentLimb;
   uint8_t& kind = s.actor.kinds[limb][slot];
@@ -50,8 +42,7 @@ void ToggleSurface(Session& s) {
 }
 
 void ToggleTextureSize(Session& s) {
-  const int slot = CurrentSlot(s);
-  if (slot < 0) return;
+  const int slot = CurrentPolygonOf(s.editor);
   RestartBlink(s.editor, s.now);
   const int limb = s.editor.currentLimb;
   uint8_t& kind = s.actor.kinds[limb][slot];

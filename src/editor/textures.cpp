@@ -6,21 +6,13 @@ namespace kelvo {
 
 namespace {
 
-// The current polygon's slot, or -1 when it names no polygon (an empty limb, or a slot left
-// past the end by a load).
-int CurrentSlot(const Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
-  return slot < s.actor.polygonCount[s.editor.currentLimb] ? slot : -1;
-}
-
 constexpr int kScaleLow = 10;
 constexpr int kScaleHigh = 250;
 
 }  // namespace
 
 void ChooseTexture(Session& s, int16_t number) {
-  const int slot = CurrentSlot(s);
-  if (slot < 0) return;
+  const int slot = CurrentPolygonOf(s.editor);
   RestartBlink(s.editor, s.now);
   if (number < 0 || number >= kTextureCount) return;
   const int limb = s.editor.currentLimb;
@@ -39,8 +31,7 @@ void ChooseTexture(Session& s, int16_t number) {
 }
 
 void ScaleTexture(Session& s, int16_t step) {
-  const int slot = CurrentSlot(s);
-  if (slot < 0) return;
+  const int slot = CurrentPolygonOf(s.editor);
   RestartBlink(s.editor, s.now);
   uint8_t& scale = s.actor.polygons[s.editor.currentLimb][slot].textureScale;
   scale = static_cast<uint8_t>(scale + step);

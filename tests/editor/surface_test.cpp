@@ -119,25 +119,19 @@ TEST(ToggleTextureSize, OnAShadedPolygonOnlyRestartsTheBlink) {
   EXPECT_TRUE(h.editor == expected);
 }
 
-TEST(SurfaceKeys, DoNothingWithoutACurrentPolygon) {
-  struct Case {
-    int limb;
-    int current;
-  };
-  const Case cases[] = {{7, 0}, {0, 3}};  // an empty limb; a slot past the end
-  for (const char* key : {"T", "~"}) {
-    for (const Case& c : cases) {
-      EditorHarness h;
-      h.editor.currentLimb = static_cast<uint8_t>(c.limb);
-      h.editor.currentPolygon[c.limb] = static_cast<uint8_t>(c.current);
-      h.actor->kinds[c.limb][c.current] = kTextured16;  // a leftover that looks textured
-      const auto before = std::make_unique<Actor>(*h.actor);
-      const EditorState editorBefore = h.editor;
-      h.Press(key);
-      EXPECT_TRUE(*h.actor == *before) << key << c.limb;
-      EXPECT_TRUE(h.editor == editorBefore) << key << c.limb;
-    }
-  }
+// On a limb without polygons the keys act on its empty first slot, as on any other: the user
+// sees the change in the value table, but nothing is added, drawn or saved.
+TEST(SurfaceKeys, ActOnTheEmptySlotWithoutAddingAPolygon) {
+  EditorHarness h;
+  h.editor.currentLimb = 7;
+  h.Press("T");
+  EXPECT_EQ(h.Message(), "polygon changed to use textures");
+  EXPECT_EQ(h.actor->kinds[7][0], kTextured16);
+  EXPECT_EQ(h.actor->polygons[7][0].points[0], (std::array<int16_t, 3>{-50, -50, -250}));
+  h.Press("~");
+  EXPECT_EQ(h.actor->kinds[7][0], kTextured32);
+  EXPECT_EQ(h.editor.texturePreviewNumber, 11);
+  EXPECT_EQ(h.actor->polygonCount[7], 0);
 }
 
 }  // namespace

@@ -91,25 +91,19 @@ TEST(ScaleTexture, IsStoredOnAShadedPolygonToo) {
   EXPECT_EQ(h.Message(), "texture scale decreased: 98");
 }
 
-TEST(TextureKeys, DoNothingWithoutACurrentPolygon) {
-  struct Case {
-    int limb;
-    int current;
-  };
-  const Case cases[] = {{7, 0}, {16, 1}};  // an empty limb; a slot past the end
-  for (const char* key : {"%", "'", ":"}) {
-    for (const Case& c : cases) {
-      EditorHarness h;
-      h.editor.currentLimb = static_cast<uint8_t>(c.limb);
-      h.editor.currentPolygon[c.limb] = static_cast<uint8_t>(c.current);
-      h.actor->kinds[c.limb][c.current] = kTextured16;  // a leftover that looks textured
-      const auto before = std::make_unique<Actor>(*h.actor);
-      const EditorState editorBefore = h.editor;
-      h.Press(key);
-      EXPECT_TRUE(*h.actor == *before) << key << c.limb;
-      EXPECT_TRUE(h.editor == editorBefore) << key << c.limb;
-    }
-  }
+// A slot left past the end by a load is still the one the keys change; the count stays.
+TEST(TextureKeys, ActOnASlotPastTheEndWithoutAddingAPolygon) {
+  EditorHarness h;
+  h.editor.currentLimb = 16;
+  h.editor.currentPolygon[16] = 1;
+  h.actor->kinds[16][1] = kTextured32;
+  h.actor->polygons[16][1].textureScale = 100;
+  h.Press("% '");
+  EXPECT_EQ(h.actor->descriptors[16][1].texture, (TextureRef{TextureBank::kLarge, 4}));
+  EXPECT_EQ(h.editor.texturePreviewNumber, 15);
+  EXPECT_EQ(h.actor->polygons[16][1].textureScale, 101);
+  EXPECT_EQ(h.Message(), "texture scale increased: 101");
+  EXPECT_EQ(h.actor->polygonCount[16], 1);
 }
 
 }  // namespace
