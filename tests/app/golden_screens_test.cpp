@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The texture preview after choosing texture 4 on the textured polygon.
         Screen{"texture_preview", ". . . %"},
         // The export's background, only the current limb (Right Forearm), normal view.
-        Screen{"one_limb", "c g > > z +800ms"}),
+        Screen{"one_limb", "c g > > z +800ms"},
+        // Right Bicep alone after a new square was textured, mirrored and bridged.
+        Screen{"built_polygons", "> N T m j g +800ms"}),
     [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,0 +1,150 @@
+// Whole editing sessions as a user runs them: scripted keys on a copy of the sample, saved, read
+// back and exported; and what Esc does with changes that were not saved.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "app/program.h"
+#include "model/files.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class EditingSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kelvo-session-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "model");
+    fs::create_directories(root_ / "state");
+    for (const auto& entry : fs::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/data/sample"))
+      fs::copy_file(entry.path(), root_ / "model" / entry.path().filename());
+    ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    model_ = (root_ / "model").string();
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program with `words` (after the program name) in the folder `cwd`.
+  int Run(std::vector<std::string> words, const fs::path& cwd) {
+    const fs::path here = fs::current_path();
+    fs::create_directories(cwd);
+    fs::current_path(cwd);
+    std::vector<const char*> argv = {"kelvo"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    Services services = DefaultServices();
+    out_.str("");
+    errors_.str("");
+    services.out = &out_;
+    services.errors = &errors_;
+    const int status = RunProgram(static_cast<int>(argv.size()), argv.data(), services);
+    fs::current_path(here);
+    return status;
+  }
+  int Edit(const std::string& keys) {
+    return Run({"--keys", keys, "--clock-step", "10", model_}, root_ / "edit");
+  }
+  std::string ExportOf(const std::string& dataDirectory, const std::string& name) {
+    EXPECT_EQ(Run({"-automake", dataDirectory}, root_ / name), 1) << errors_.str();
+    return ReadAll(root_ / name / "tiles020.art");
+  }
+  std::unique_ptr<Actor> Load(const std::string& dataDirectory) {
+    auto actor = std::make_unique<Actor>();
+    auto textures = std::make_unique<TextureBanks>();
+    std::string error;
+    EXPECT_TRUE(LoadActor(*actor, *textures, dataDirectory + "/", &error)) << error;
+    return actor;
+  }
+  std::vector<fs::path> Recovered() {
+    std::vector<fs::path> found;
+    if (fs::exists(root_ / "state" / "kelvo"))
+      for (const auto& entry : fs::directory_iterator(root_ / "state" / "kelvo"))
+        found.push_back(entry.path());
+    return found;
+  }
+
+  fs::path root_;
+  std::string model_;
+  std::ostringstream out_, errors_;
+};
+
+// Pose a limb, type a point value, copy a frame, save: the files read back as edited, a second
+// save changes no byte, and the export shows the change.
+TEST_F(EditingSession, PoseTypeCopySaveReloadExport) {
+  const std::string before = ExportOf(model_, "export-before");
+  const auto original = Load(model_);
+  // PositionLimb, Right Bicep, joint 10 left; cell (0,0) of its polygon := 42; frame 27 := 26.
+  ASSERT_EQ(Edit("R > S+Left Del 4 2 a X S"), 1) << errors_.str();
+  const auto saved = Load(model_);
+  EXPECT_EQ(saved->limbs[1].joint.x, original->limbs[1].joint.x - 10);
+  EXPECT_EQ(saved->limbs[7].joint.x, -saved->limbs[1].joint.x);
+  EXPECT_EQ(saved->polygons[1][0].points[0][0], 42);
+  for (int limb = 0; limb < kLimbCount; ++limb)
+    EXPECT_EQ(saved->pose[limb][27], original->pose[limb][26]) << limb;
+  EXPECT_EQ(saved->frameOffset[27], original->frameOffset[26]);
+  EXPECT_TRUE(Recovered().empty());  // everything was saved
+
+  const std::string defines = ReadAll(root_ / "model" / "defines.dat");
+  const std::string animation = ReadAll(root_ / "model" / "animat.dat");
+  ASSERT_EQ(Edit("S"), 1);
+  EXPECT_EQ(ReadAll(root_ / "model" / "defines.dat"), defines);
+  EXPECT_EQ(ReadAll(root_ / "model" / "animat.dat"), animation);
+
+  const std::string after = ExportOf(model_, "export-after");
+  EXPECT_FALSE(after.empty());
+  EXPECT_NE(after, before);
+}
+
+// Build in Right Bicep: a new square, textured, mirrored to Left Bicep, bridged; saved, read back
+// and exported.
+TEST_F(EditingSession, BuildMirrorBridgeSaveReloadExport) {
+  const auto original = Load(model_);
+  const int right = original->polygonCount[1];
+  const int left = original->polygonCount[7];
+  ASSERT_EQ(Edit("> N T m j S"), 1) << errors_.str();
+  const auto saved = Load(model_);
+  EXPECT_EQ(saved->polygonCount[1], right + 2);  // the square and the bridge
+  EXPECT_EQ(saved->polygonCount[7], left + 1);   // the mirror image
+  EXPECT_EQ(saved->kinds[1][right], kTextured16);
+  EXPECT_EQ(saved->kinds[7][left], kTextured16);
+  EXPECT_EQ(saved->polygons[7][left].points[0][0], 50);  // x of (-50, -50, -250) negated
+  EXPECT_EQ(saved->kinds[1][right + 1], kShaded);
+  EXPECT_FALSE(ExportOf(model_, "export").empty());
+}
+
+// Esc with unsaved changes keeps them in a folder that opens as a model; the data files are
+// untouched.
+TEST_F(EditingSession, EscKeepsUnsavedChangesApart) {
+  const std::string defines = ReadAll(root_ / "model" / "defines.dat");
+  ASSERT_EQ(Edit("R > S+Left"), 1) << errors_.str();
+  EXPECT_EQ(ReadAll(root_ / "model" / "defines.dat"), defines);
+  const std::vector<fs::path> found = Recovered();
+  ASSERT_EQ(found.size(), 1u) << errors_.str();
+  EXPECT_NE(errors_.str().find("kelvo " + found[0].string()), std::string::npos) << errors_.str();
+  const auto kept = Load(found[0].string());
+  const auto original = Load(model_);
+  EXPECT_EQ(kept->limbs[1].joint.x, original->limbs[1].joint.x - 10);
+  // It opens as it is: the export runs from it.
+  EXPECT_FALSE(ExportOf(found[0].string(), "export-kept").empty());
+
+  // No change, nothing kept.
+  ASSERT_EQ(Edit("r r a A"), 1);
+  EXPECT_EQ(Recovered().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvo
