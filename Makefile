@@ -7,8 +7,9 @@ EXPORT_DIR   ?= out/export
 FUZZ_SECONDS ?= 30
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
+PREFIX       ?= /usr/local
 
-.PHONY: all bootstrap build run test asan export bench fuzz format clean
+.PHONY: all bootstrap build run test install asan export bench fuzz format clean
 
 all: build
 
@@ -27,6 +28,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program, its sample actor, documents and manual page under PREFIX (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 asan: bootstrap
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON -DKELVO_BENCH=OFF

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --views 5|7|8";
+    "--scale N, --png DIR, --views 5|7|8, --new DIR";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -137,6 +137,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
         return fail("--views: '" + value + "' is not 5, 7 or 8");
       }
       line.options.views = views;
+    } else if (name == "--new") {
+      if (!takeValue() || value.empty()) return fail("--new needs the name of a folder");
+      line.newDirectory = value;
     } else {
       return fail("unknown option '" + name + "'; the options are: " + kValidOptions);
     }
@@ -155,6 +158,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     }
   }
 
+  if (!line.newDirectory.empty() && !arguments.empty()) {
+    return fail("--new DIR copies the sample and ends, so it takes no other argument ('" +
+                arguments[0] + "')");
+  }
+
   ApplyArgumentTable(arguments, line.dataDirectory, line.automakeMode);
   line.platform.headless = headless || line.automakeMode;
   return true;
@@ -164,6 +172,7 @@ std::string UsageText() {
   std::string text =
       "Usage: kelvo [OPTIONS] [DIR]\n"
       "       kelvo [OPTIONS] -automake [DIR]\n"
+      "       kelvo --new DIR\n"
       "\n"
       "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
       "tiles into an ART tile file.\n"
@@ -186,13 +195,15 @@ std::string UsageText() {
       "  --png DIR          export: also write every exported tile as a PNG, a contact\n"
       "                     sheet (sheet.png) and a tile listing (tiles.tsv) into DIR\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
+      "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
+      "                     folder or one without model files) and end; then run: kelvo DIR\n"
       "\n";
   text += KeyScriptHelp();
   text +=
       "\n"
       "Exit status: 1 when the run ends normally (in both modes), 2 when it fails (a data\n"
-      "file cannot be read, the export cannot write its file, a bad option, no display).\n"
-      "--help and --version end with 0.\n";
+      "file cannot be read, the export cannot write its file, a bad option, no display, a\n"
+      "--new that cannot copy). --help, --version and a --new that copied end with 0.\n";
   return text;
 }
 

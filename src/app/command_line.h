@@ -17,6 +17,7 @@ struct CommandLine {
   PlatformChoice platform;
   bool help = false;
   bool version = false;
+  std::string newDirectory;  // --new: copy the sample actor there, then end
 };
 
 // The data directory prefix for a directory argument: the argument followed by '/', unless it

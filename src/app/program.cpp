@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/new_actor.h"
 #include "app/recovery.h"
 #include "model/files.h"
 
@@ -87,6 +88,9 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
       services.out->flush();
     }
     return 0;
+  }
+  if (!line.newDirectory.empty()) {
+    return RunNewActor(line.newDirectory, services.out, services.errors);
   }
 
   std::unique_ptr<Platform> platform = services.makePlatform(line.platform, &error);

@@ -1,0 +1,19 @@
+# cmake --install (and make install): the program, its sample actor, its documents and its
+# manual page, laid out as a Debian user expects under the prefix.
+include(GNUInstallDirs)
+
+# The program finds the sample at ../share/kelvo/sample from its own folder, so these two places
+# are fixed whatever the GNU directory variables say.
+install(TARGETS kelvo RUNTIME DESTINATION bin)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/sample/ DESTINATION share/kelvo/sample)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/docs/fidelity.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Documents still being written are installed once they exist.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/keys.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+# The README's picture, where its link looks for it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/kelvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,303 @@
+#include "app/new_actor.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "app/program.h"
+#include "model/actor.h"
+#include "model/file_formats.h"
+
+namespace kelvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far above any real model file (the texture file, the largest, is some kilobytes): a bigger
+// source is not a model file, and copying it could fill the disk.
+constexpr size_t kLargestModelFile = 16u << 20;
+
+bool Fail(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+std::string Reason(int number) {
+  return std::strerror(number);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Without trailing slashes, so that lstat looks at a link itself and not at what it points to.
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// A whole regular file; FIFOs, devices and folders are refused without waiting on them.
+bool ReadSource(const std::string& path, std::string* content, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, path + ": cannot open: " + Reason(errno));
+  std::string why;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    why = Reason(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+  }
+  content->clear();
+  char block[65536];
+  while (why.empty()) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = Reason(errno);
+    } else if (got == 0) {
+      break;
+    } else {
+      content->append(block, static_cast<size_t>(got));
+      if (content->size() > kLargestModelFile) why = "too large for a model file";
+    }
+  }
+  ::close(fd);
+  if (!why.empty()) return Fail(error, path + ": cannot read: " + why);
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Makes `folder` and its missing parents; `made` gets each folder made, outermost first.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error) {
+  std::vector<std::string> missing;
+  for (std::string at = folder;;) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return Fail(error, at + ": " + Reason(errno));
+    missing.push_back(at);
+    const size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos) break;  // the current folder holds it
+    at = Trimmed(at.substr(0, slash + 1));
+  }
+  for (size_t i = missing.size(); i-- > 0;) {
+    const std::string& at = missing[i];
+    if (::mkdir(at.c_str(), 0777) == 0) {
+      made.push_back(at);
+      continue;
+    }
+    const int number = errno;
+    // A parent named twice ("a/../b") or made meanwhile by someone else is fine; DIR is not.
+    struct stat info {};
+    if (number == EEXIST && i > 0 && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    return Fail(error, at + ": cannot make the folder: " + Reason(number));
+  }
+  return true;
+}
+
+// One model file on its way: written under a temporary name in the folder, then renamed.
+struct Copy {
+  std::string path;
+  std::string temporary;
+  bool placed = false;
+};
+
+bool WriteTemporary(Copy& copy, const std::string& folder, const std::string& name,
+                    const std::string& content, std::string* error) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    copy.temporary = Join(
+        folder, "." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    fd = ::open(copy.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int number = errno;
+    copy.temporary.clear();
+    return Fail(error, copy.path + ": cannot write: " + Reason(number));
+  }
+  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  int number = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    number = errno;
+  }
+  if (!ok) return Fail(error, copy.path + ": cannot write: " + Reason(number));
+  return true;
+}
+
+// Gives a finished copy its name, never replacing a file that appeared there meanwhile.
+bool Place(Copy& copy, std::string* error) {
+  const char* from = copy.temporary.c_str();
+  const char* to = copy.path.c_str();
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    copy.placed = true;
+    return true;
+  }
+  int number = errno;
+  if (number == EINVAL || number == ENOSYS) {
+    // No exclusive rename on this file system: a hard link refuses an existing name just as well.
+    if (::link(from, to) == 0) {
+      ::unlink(from);
+      copy.placed = true;
+      return true;
+    }
+    number = errno;
+  }
+  if (number == EEXIST) {
+    return Fail(error, copy.path + ": appeared while copying; kelvo --new never overwrites a " +
+                           "file, so it copied nothing");
+  }
+  return Fail(error, copy.path + ": cannot write: " + Reason(number));
+}
+
+}  // namespace
+
+std::vector<std::string> ModelFileNames() {
+  std::vector<std::string> names = {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile,
+                                    kTextureFile};
+  for (const LimbInfo& limb : kLimbTable) names.emplace_back(limb.meshFile);
+  return names;
+}
+
+std::string FindSample(std::string* error) {
+  std::error_code code;
+  const fs::path program = fs::read_symlink("/proc/self/exe", code);
+  if (code) {
+    Fail(error, "cannot tell where the program is (/proc/self/exe): " + code.message());
+    return "";
+  }
+  const fs::path installed = program.parent_path().parent_path() / "share" / "kelvo" / "sample";
+  if (fs::is_directory(installed, code)) return installed.string();
+#if defined(KELVO_BUILD_TREE_DIR) && defined(KELVO_SOURCE_SAMPLE_DIR)
+  // Built but not installed: the sample of the source tree it was built from. An installed
+  // program never looks there.
+  const fs::path build = fs::weakly_canonical(KELVO_BUILD_TREE_DIR, code);
+  const fs::path inside = program.lexically_relative(build);
+  if (!code && !inside.empty() && *inside.begin() != "..") return KELVO_SOURCE_SAMPLE_DIR;
+#endif
+  Fail(error, "the sample actor is not installed: there is no folder " + installed.string());
+  return "";
+}
+
+bool CopySample(const std::string& sample, const std::string& directory, std::string* error) {
+  if (directory.empty()) return Fail(error, "--new needs the name of a folder");
+  const std::vector<std::string> names = ModelFileNames();
+  // The whole sample is read first, so that a broken one leaves no trace in DIR.
+  std::vector<std::string> contents(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!ReadSource(Join(sample, names[i]), &contents[i], error)) return false;
+  }
+
+  const std::string folder = Trimmed(directory);
+  std::vector<std::string> made;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      return Fail(error, folder + ": is a symbolic link; name a new folder or an existing one " +
+                             "itself, not a link to it");
+    }
+    if (!S_ISDIR(info.st_mode)) return Fail(error, folder + ": exists and is not a folder");
+    for (const std::string& name : names) {
+      const std::string path = Join(folder, name);
+      if (::lstat(path.c_str(), &info) == 0) {
+        return Fail(error, path + ": already exists; kelvo --new never overwrites a file, so " +
+                               "it copied nothing");
+      }
+      if (errno != ENOENT) return Fail(error, path + ": " + Reason(errno));
+    }
+  } else if (errno != ENOENT) {
+    return Fail(error, folder + ": " + Reason(errno));
+  }
+
+  std::vector<Copy> copies(names.size());
+  auto undo = [&] {
+    for (const Copy& copy : copies) {
+      if (copy.placed) {
+        ::unlink(copy.path.c_str());
+      } else if (!copy.temporary.empty()) {
+        ::unlink(copy.temporary.c_str());
+      }
+    }
+    for (size_t i = made.size(); i-- > 0;) ::rmdir(made[i].c_str());
+    return false;
+  };
+  if (!MakeFolders(folder, made, error)) return undo();
+  for (size_t i = 0; i < names.size(); ++i) {
+    copies[i].path = Join(folder, names[i]);
+    if (!WriteTemporary(copies[i], folder, names[i], contents[i], error)) return undo();
+  }
+  for (Copy& copy : copies) {
+    if (!Place(copy, error)) return undo();
+  }
+  // The new names themselves survive a crash too.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
+}
+
+std::string ShellWord(const std::string& text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      (c != '\0' && std::strchr("_./+,:@%=-", c) != nullptr);
+    plain = plain && safe;
+  }
+  // A leading '-' would read as -automake or an option: "./" keeps it a folder.
+  const std::string word = !text.empty() && text[0] == '-' ? "./" + text : text;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int RunNewActor(const std::string& directory, std::ostream* out, std::ostream* errors) {
+  std::string error;
+  const std::string sample = FindSample(&error);
+  if (sample.empty() || !CopySample(sample, directory, &error)) {
+    if (errors != nullptr) {
+      *errors << "kelvo: " << error << '\n';
+      errors->flush();
+    }
+    return kExitFailure;
+  }
+  if (out != nullptr) {
+    const std::string folder = Trimmed(directory);
+    *out << "kelvo: copied the sample actor from " << sample << " into " << folder
+         << "\n  open it with: kelvo " << ShellWord(folder) << '\n';
+    out->flush();
+  }
+  return 0;
+}
+
+}  // namespace kelvo
