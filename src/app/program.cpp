@@ -109,15 +109,19 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   StartTimers(context->editor.timers, platform->Milliseconds());
   platform->InstallBreakHook();
   if (services.loadTextures(context->textures, context->DataPath("tiles014.art")) == 0) {
-    PostMessage(context->editor, 28, platform->Milliseconds());
+    PostMessage(context->editor, slot::kTexturesError, platform->Milliseconds());
   }
   // A model that cannot be read stops the run here, still in text mode.
+  std::vector<std::string> warnings;
   if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
-      !services.loadActor(context->actor, context->textures, context->dataDirectory, &error)) {
+      !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
+                          &warnings)) {
     endPromptLine();
     Report(services, error);
     return kExitFailure;
   }
+  if (!warnings.empty()) endPromptLine();
+  for (const std::string& warning : warnings) Report(services, "warning: " + warning);
   EnterGraphicsMode(context->video, *platform, context->palette, context->frame);
   services.buildTrigTables(context->gfx.trig);
 

@@ -157,15 +157,23 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
 }
 
 bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
-               std::string* error) {
+               std::string* error, std::vector<std::string>* warnings) {
   Scanner s(text, name);
   int count = 0;
   for (;;) {
     if (s.AtEnd()) break;
     int32_t n = 0;
     if (!s.ReadInt(&n)) {
-      s.Expected("the point count of a polygon (a number), or the end of the file");
-      return Fail(s, error);
+      if (!s.NotANumber()) {  // a number too large is a damaged header, not an end marker
+        s.Expected("the point count of a polygon (a number), or the end of the file");
+        return Fail(s, error);
+      }
+      if (warnings != nullptr) {
+        warnings->push_back(name + ":" + std::to_string(s.Line()) +
+                            ": the polygon list ends at \"" + s.FoundWord() +
+                            "\", which is not a number; the rest of the file is ignored");
+      }
+      break;
     }
     if (n == 0) break;  // an explicit end of the list; the rest of the file is not read
     auto which = [count] { return " of polygon " + std::to_string(count); };

@@ -101,9 +101,10 @@ void RemoveTemporaries(std::vector<PendingFile>& files) {
 }  // namespace
 
 bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string& dataDirectory,
-               std::string* error) {
+               std::string* error, std::vector<std::string>* warnings) {
   // Slots past a Limb's new polygon count keep what they held, as when loading in place.
   auto scratch = std::make_unique<Actor>(actor);
+  std::vector<std::string> found;  // handed over only with the Actor they belong to
   std::string text;
   std::string path = dataDirectory + kActorFile;
   if (!ReadWholeFile(path, &text, error) ||
@@ -120,11 +121,13 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   }
   for (int limb = 0; limb < kLimbCount; ++limb) {
     path = dataDirectory + kLimbTable[limb].meshFile;
-    if (!ReadWholeFile(path, &text, error) || !ParseMesh(text, path, limb, *scratch, error)) {
+    if (!ReadWholeFile(path, &text, error) ||
+        !ParseMesh(text, path, limb, *scratch, error, &found)) {
       return false;
     }
   }
   actor = *scratch;
+  if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
 }
 
