@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app/context.h"
-#include "gfx/png_image.h"
+#include "platform/file_replace.h"
+#include "platform/png_image.h"
 
 namespace kelvo {
 
@@ -67,16 +67,7 @@ bool TilePictures::Add(const CapturedTile& tile, int frame, int view, uint8_t an
 
 bool TilePictures::Finish(std::string* error) {
   if (directory_.empty()) return true;
-  const std::string listingPath = directory_ + "/tiles.tsv";
-  {
-    std::ofstream listing(listingPath, std::ios::binary | std::ios::trunc);
-    listing << listing_;
-    listing.close();
-    if (!listing) {
-      if (error) *error = listingPath + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-  }
+  if (!ReplaceFile(directory_ + "/tiles.tsv", listing_, error)) return false;
   if (placed_.empty()) return true;
 
   // One cell size for the whole sheet: the union of every tile's box around the anchor.

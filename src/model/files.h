@@ -19,8 +19,8 @@ bool LoadActor(Actor& actor, const TextureBanks& textures, const std::string& da
 
 // Writes defines.dat, animat.dat and the 17 mesh files. All of them are first written in full
 // to temporary files beside the old ones and flushed to disk; only then is each renamed over its
-// old file, so a failure while writing leaves every old file whole. On failure `error` says
-// which file and why.
+// old file (ReplaceFiles), so a failure while writing leaves every old file whole. On failure
+// `error` says which file and why.
 bool SaveActor(const Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
                std::string* error);
 

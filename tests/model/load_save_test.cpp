@@ -142,7 +142,7 @@ TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
   std::filesystem::remove(dir_.Path("hair.dat"));
   std::filesystem::create_directory(dir_.Path("hair.dat"));
   EXPECT_FALSE(SaveActor(*changed, banks_, dir_.Prefix(), &error));
-  EXPECT_EQ(error, dir_.Path("hair.dat") + ": cannot save: not a regular file");
+  EXPECT_EQ(error, dir_.Path("hair.dat") + ": cannot write: not a regular file");
   auto after = Snapshot(dir_);
   EXPECT_EQ(after.at("hair.dat"), "<dir>");
   after["hair.dat"] = before.at("hair.dat");
@@ -155,7 +155,7 @@ TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
 
   // A data directory that does not exist.
   EXPECT_FALSE(SaveActor(*saved_, banks_, dir_.Prefix() + "missing/", &error));
-  EXPECT_EQ(error, dir_.Prefix() + "missing/defines.dat: cannot save: No such file or directory");
+  EXPECT_EQ(error, dir_.Prefix() + "missing/defines.dat: cannot write: No such file or directory");
 }
 
 TEST(SaveActor, NewFileKeepsTheOldFilesPermissions) {
