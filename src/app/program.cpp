@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "model/files.h"
-#include "render/editor_screen.h"
 
 namespace kelvo {
 
@@ -47,8 +46,8 @@ Services DefaultServices() {
   services.readPalette = ReadPalette;
   services.loadActor = LoadActor;
   services.buildTrigTables = BuildTrigTables;
-  services.exportSprites = ExportSprites;
-  services.drawEditorScreen = DrawEditorScreen;
+  services.exportSprites = ExportFromContext;
+  services.drawEditorScreen = DrawEditorScreenOf;
   services.handleKey = HandleEditorKey;
   services.out = &std::cout;
   services.errors = &std::cerr;
@@ -99,6 +98,8 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   context->automakeMode = line.automakeMode;
   context->options = line.options;
   context->editor.framesPerObject = static_cast<uint8_t>(line.options.views);
+  if (services.out != nullptr) context->out = services.out;
+  if (services.errors != nullptr) context->errors = services.errors;
 
   // The banner's prompt leaves the cursor at the end of its line.
   auto endPromptLine = [&] {

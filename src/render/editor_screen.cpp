@@ -1,13 +1,12 @@
 #include "render/editor_screen.h"
 
-#include "app/context.h"
-
 namespace kelvo {
 
 // A blank screen until the editor's view is drawn here.
-void DrawEditorScreen(Context& context) {
-  ClearFrameBuffer0(context.frame);
-  PresentFrame(context.video);
+void DrawEditorScreen(EditorState& /*editor*/, const Actor& /*actor*/,
+                      const TextureBanks& /*textures*/, int32_t /*now*/, const Drawing& drawing) {
+  ClearFrameBuffer0(drawing.frame);
+  PresentFrame(drawing.video);
 }
 
 }  // namespace kelvo
