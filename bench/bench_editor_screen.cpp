@@ -58,7 +58,7 @@ void BM_EditorScreen(benchmark::State& state) {
   int32_t now = 0;
   start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    DrawEditorScreen(editor, *actor, *textures, now, ScreenTarget{frame, video, *gfx, *work});
+    DrawEditorScreen(editor, *actor, *textures, now, Drawing{frame, video, *gfx, *work});
     now += 1;  // inside the first blink phase: the current polygon in the highlight
   }
   const double perRedraw =

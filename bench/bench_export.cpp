@@ -7,26 +7,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
-#include "app/context.h"
 #include "export/export.h"
 #include "model/files.h"
-#include "platform/platform.h"
+#include "platform/video.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
 namespace {
 
-class BenchPlatform : public Platform {
+class BenchPlatform : public VideoOut {
  public:
-  bool KeyWaiting() override { return false; }
-  uint8_t ReadKey() override { return 0; }
-  bool ShiftHeld() override { return false; }
-  void ClearConsole() override {}
-  void Print(std::string_view) override {}
-  bool ConsoleIsInteractive() override { return false; }
-  void InstallBreakHook() override {}
-  int32_t Milliseconds() override { return 0; }
   void SetGraphicsMode(const std::array<uint8_t, 768>&) override {}
   void SetTextMode() override {}
   // Stands in for the copy to the screen.
@@ -57,20 +49,41 @@ double FloorSeconds(FrameBuffer& frame, BenchPlatform& platform) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
 }
 
+// The export's pieces, as the program holds them; the large tables on the heap.
 struct Fixture {
   BenchPlatform platform;
-  std::unique_ptr<Context> context = MakeContext(platform);
+  std::unique_ptr<Actor> actor = std::make_unique<Actor>();
+  std::unique_ptr<TextureBanks> textures = std::make_unique<TextureBanks>();
+  Palette palette{};
+  std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
+  VideoState video;
+  std::unique_ptr<Gfx> gfx = std::make_unique<Gfx>();
+  std::unique_ptr<RenderWork> render = std::make_unique<RenderWork>();
+  std::unique_ptr<TileWriter> tiles = std::make_unique<TileWriter>();
+  std::ostringstream out;
 
   explicit Fixture(bool worstCase) {
-    BuildTrigTables(context->gfx.trig);
+    gfx->target = frame.get();
+    BuildTrigTables(gfx->trig);
     std::string error;
     const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
-    LoadTextures(context->textures, sample + "tiles014.art");
-    ReadPalette(context->palette, sample + "palette.dat", &error);
-    if (worstCase || !LoadActor(context->actor, context->textures, sample, &error)) {
-      FillWorstCase(context->actor);
-    }
-    EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+    LoadTextures(*textures, sample + "tiles014.art");
+    ReadPalette(palette, sample + "palette.dat", &error);
+    if (worstCase || !LoadActor(*actor, *textures, sample, &error)) FillWorstCase(*actor);
+    EnterGraphicsMode(video, platform, palette, *frame);
+  }
+
+  ExportJob Job() {
+    return {.actor = *actor,
+            .textures = *textures,
+            .palette = palette,
+            .framesPerObject = 8,
+            .pngDirectory = {},
+            .drawing = {*frame, video, *gfx, *render},
+            .tiles = *tiles,
+            .out = out,
+            .errors = out,
+            .printSummary = false};
   }
 
   // Every Limb full: 127 quads each, spread over the figure's height, half of them textured.
@@ -105,7 +118,7 @@ void ReportAgainstFloor(benchmark::State& state, Fixture& f, SteadyClock::time_p
                         double pictures) {
   const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
   const double perPicture = elapsed / static_cast<double>(state.iterations()) / pictures;
-  const double floor = FloorSeconds(f.context->frame, f.platform);
+  const double floor = FloorSeconds(*f.frame, f.platform);
   state.counters["picture_us"] = perPicture * 1e6;
   state.counters["floor_us"] = floor * 1e6;
   state.counters["x_floor"] = perPicture / floor;
@@ -113,14 +126,14 @@ void ReportAgainstFloor(benchmark::State& state, Fixture& f, SteadyClock::time_p
 
 void OnePicture(benchmark::State& state, bool worstCase) {
   Fixture f(worstCase);
-  Context& c = *f.context;
-  const View view{0, 0, 32, Vec3{0, c.actor.settings.modelViewY, c.actor.settings.modelViewZ}};
+  const ActorSettings& settings = f.actor->settings;
+  const View view{0, 0, 32, Vec3{0, settings.modelViewY, settings.modelViewZ}};
   const auto start = SteadyClock::now();
   for (auto _ : state) {
-    ClearFrameBuffer255(c.frame);
-    RenderActor(c.gfx, c.render, c.actor, c.textures, 0, view, kAllLimbs, nullptr);
-    PresentFrame(c.video);
-    benchmark::DoNotOptimize(c.frame.pixels.data());
+    ClearFrameBuffer255(*f.frame);
+    RenderActor(*f.gfx, *f.render, *f.actor, *f.textures, 0, view, kAllLimbs, nullptr);
+    PresentFrame(f.video);
+    benchmark::DoNotOptimize(f.frame->pixels.data());
   }
   ReportAgainstFloor(state, f, start, 1);
 }
@@ -134,7 +147,7 @@ void BM_OnePictureWorstCase(benchmark::State& state) {
 
 void BM_Floor(benchmark::State& state) {
   Fixture f(false);
-  for (auto _ : state) FloorOnce(f.context->frame, f.platform);
+  for (auto _ : state) FloorOnce(*f.frame, f.platform);
 }
 
 void BM_DefaultExport(benchmark::State& state) {
@@ -147,7 +160,7 @@ void BM_DefaultExport(benchmark::State& state) {
   const auto start = SteadyClock::now();
   for (auto _ : state) {
     std::string error;
-    if (!ExportSprites(*f.context, &error)) state.SkipWithError(error.c_str());
+    if (!ExportSprites(f.Job(), &error)) state.SkipWithError(error.c_str());
   }
   ReportAgainstFloor(state, f, start, 304);
   std::filesystem::current_path(old);

@@ -15,6 +15,7 @@
 
 #include "model/actor.h"
 #include "model/files.h"
+#include "platform/file_replace.h"
 
 namespace kelvo::sample {
 
@@ -996,15 +997,7 @@ inline std::string ActorDatText(const ActorSettings& s) {
 }
 
 inline bool WriteBytes(const std::string& path, const void* data, size_t size, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    if (error) *error = path + ": cannot create the file";
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok && error) *error = path + ": write failed";
-  return ok;
+  return ReplaceFile(path, std::string_view(static_cast<const char*>(data), size), error);
 }
 
 // Writes the sample into a data directory (a path ending in '/', or empty for the current

@@ -2,6 +2,7 @@
 // each test builds a fresh one.
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ struct Context {
 
   Platform& platform;
   Options options;
+  std::ostream* out = &std::cout;     // what the run reports (the export's summary)
+  std::ostream* errors = &std::cerr;  // warnings and what went wrong
 
   // Command line and run flags.
   std::string dataDirectory;  // empty, or the directory followed by '/'
@@ -53,6 +56,13 @@ struct Context {
   std::string DataPath(const char* name) const { return dataDirectory + name; }
   bool Unsaved() const { return !(actor == *filesActor); }
 };
+
+// The pieces of the context the lower layers take, and the program's export and editor screen on
+// a context (context.cpp).
+Drawing DrawingOf(Context& context);
+ExportJob ExportJobOf(Context& context);
+bool ExportFromContext(Context& context, std::string* error);
+void DrawEditorScreenOf(Context& context);
 
 // Contexts are large (the Actor's tables); keep them on the heap.
 inline std::unique_ptr<Context> MakeContext(Platform& platform) {

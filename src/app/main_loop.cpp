@@ -1,9 +1,6 @@
 #include "app/main_loop.h"
 
-#include <iostream>
-
 #include "editor/key_map.h"
-#include "render/editor_screen.h"
 
 namespace kelvo {
 
@@ -38,7 +35,7 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   context.textures,
                   context.dataDirectory,
                   context.platform.Milliseconds(),
-                  &std::cerr,
+                  context.errors,
                   {}};
   HandleKey(session, key);
   if (session.matchesFiles) *context.filesActor = context.actor;
@@ -48,11 +45,6 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
-}
-
-void DrawEditorScreenOf(Context& context) {
-  DrawEditorScreen(context.editor, context.actor, context.textures, context.platform.Milliseconds(),
-                   ScreenTarget{context.frame, context.video, context.gfx, context.render});
 }
 
 void RefreshTitle(Context& context) {

@@ -25,9 +25,6 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 // the command asked of the main loop (stop, export, discard the keys typed ahead).
 void HandleEditorKey(Context& context, const KeyEvent& key);
 
-// The editor's screen from the program's state, with one clock reading.
-void DrawEditorScreenOf(Context& context);
-
 // "KELVO - DIR", with " *" while the Actor has changes its files do not hold.
 void RefreshTitle(Context& context);
 

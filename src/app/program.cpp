@@ -48,7 +48,7 @@ Services DefaultServices() {
   services.readPalette = ReadPalette;
   services.loadActor = LoadActor;
   services.buildTrigTables = BuildTrigTables;
-  services.exportSprites = ExportSprites;
+  services.exportSprites = ExportFromContext;
   services.drawEditorScreen = DrawEditorScreenOf;
   services.handleKey = HandleEditorKey;
   services.out = &std::cout;
@@ -103,6 +103,8 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   context->automakeMode = line.automakeMode;
   context->options = line.options;
   context->editor.framesPerObject = static_cast<uint8_t>(line.options.views);
+  if (services.out != nullptr) context->out = services.out;
+  if (services.errors != nullptr) context->errors = services.errors;
 
   // The banner's prompt leaves the cursor at the end of its line.
   auto endPromptLine = [&] {
@@ -113,14 +115,24 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   StartTimers(context->editor.timers, platform->Milliseconds());
   platform->InstallBreakHook();
   if (services.loadTextures(context->textures, context->DataPath("tiles014.art")) == 0) {
-    PostMessage(context->editor, 28, platform->Milliseconds());
+    PostMessage(context->editor, slot::kTexturesError, platform->Milliseconds());
   }
   // A model that cannot be read stops the run here, still in text mode.
+  std::vector<std::string> warnings;
   if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
-      !services.loadActor(context->actor, context->textures, context->dataDirectory, &error)) {
+      !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
+                          &warnings)) {
     endPromptLine();
     Report(services, error);
     return kExitFailure;
+  }
+  if (!warnings.empty()) endPromptLine();
+  for (const std::string& warning : warnings) Report(services, "warning: " + warning);
+  // The editor shows the first on its status line too.
+  if (!warnings.empty()) {
+    SetMessageText(context->editor, slot::kFileError,
+                   ("mesh ends early: " + FileAndLineOf(warnings.front())).c_str());
+    PostMessage(context->editor, slot::kFileError, platform->Milliseconds());
   }
   // The view's height and distance come with the model.
   context->editor.modelView.y = context->actor.settings.modelViewY;

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/context.h"
@@ -22,7 +23,9 @@ struct Services {
       MakePlatform;
   std::function<int(TextureBanks&, const std::string&)> loadTextures;
   std::function<bool(Palette&, const std::string&, std::string*)> readPalette;
-  std::function<bool(Actor&, const TextureBanks&, const std::string&, std::string*)> loadActor;
+  std::function<bool(Actor&, const TextureBanks&, const std::string&, std::string*,
+                     std::vector<std::string>*)>
+      loadActor;
   std::function<void(TrigTables&)> buildTrigTables;
   ExportFn exportSprites;
   DrawScreenFn drawEditorScreen;

@@ -49,17 +49,10 @@ void SetViews(Session& s, uint8_t views) {
               s.now);
 }
 
-// The file (and line) a load or save error names: "dir/body.dat:3: ..." gives "body.dat:3".
-std::string FileNamed(const std::string& error) {
-  std::string path = error.substr(0, error.find(": "));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The status line can only say which file; standard error gets the whole reason.
 void ReportFileError(Session& s, const char* what, const std::string& error) {
   if (s.errors != nullptr) *s.errors << "kelvo: " << what << ": " << error << std::endl;
-  const std::string text = std::string(what) + ": " + FileNamed(error);
+  const std::string text = std::string(what) + ": " + FileAndLineOf(error);
   SetMessageText(s.editor, slot::kFileError, text.c_str());
   PostMessage(s.editor, slot::kFileError, s.now);
 }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "export/export.h"
 #include "model/actor.h"
+#include "platform/file_replace.h"
 
 namespace kelvo {
 
@@ -27,24 +27,6 @@ void PutLe16(std::vector<uint8_t>& out, int16_t v) {
 void PutLe32(std::vector<uint8_t>& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -103,8 +85,8 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
   if (any) {
     tile.width = static_cast<int16_t>(maxX - minX + 1);
     tile.height = static_cast<int16_t>(maxY - minY + 1);
-    tile.xOffset = static_cast<int8_t>(static_cast<uint8_t>(160 - (minX + maxX) / 2));
-    tile.yOffset = static_cast<int8_t>(static_cast<uint8_t>(100 - (minY + maxY) / 2));
+    tile.xOffset = static_cast<int8_t>(static_cast<uint8_t>(kScreenCentreX - (minX + maxX) / 2));
+    tile.yOffset = static_cast<int8_t>(static_cast<uint8_t>(kScreenCentreY - (minY + maxY) / 2));
     tile.minX = static_cast<int16_t>(minX);
     tile.minY = static_cast<int16_t>(minY);
     writer.width[slot] = tile.width;
@@ -156,48 +138,23 @@ bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, st
     if (error) *error = writer.streamPath + ": cannot read: " + Reason();
     return false;
   }
-  std::string temp = DirectoryOf(outputPath) + ".kelvo-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int out = ::mkstemp(name.data());
-  if (out < 0) {
-    if (error) *error = outputPath + ": cannot create: " + Reason();
-    ::close(in);
-    return false;
-  }
-  temp.assign(name.data());
-
-  std::string failure;
-  if (!WriteAll(out, head.data(), head.size()))
-    failure = outputPath + ": cannot write: " + Reason();
+  FileReplacement out;
+  bool ok = out.Open(outputPath, error) && out.Write(head.data(), head.size(), error);
   std::vector<uint8_t> buffer(1 << 16);
-  while (failure.empty()) {
+  while (ok) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      failure = writer.streamPath + ": cannot read: " + Reason();
+      if (error) *error = writer.streamPath + ": cannot read: " + Reason();
+      ok = false;
     } else if (n == 0) {
       break;
-    } else if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
-      failure = outputPath + ": cannot write: " + Reason();
+    } else {
+      ok = out.Write(buffer.data(), static_cast<size_t>(n), error);
     }
   }
   ::close(in);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  // mkstemp makes the file private; give it the mode any newly created file would get.
-  if (failure.empty() && ::fchmod(out, 0666 & ~mask) != 0) failure = outputPath + ": " + Reason();
-  if (failure.empty() && ::fsync(out) != 0) failure = outputPath + ": cannot write: " + Reason();
-  if (::close(out) != 0 && failure.empty()) failure = outputPath + ": cannot write: " + Reason();
-  if (failure.empty() && std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-    failure = outputPath + ": cannot replace: " + Reason();
-  }
-  if (!failure.empty()) {
-    ::unlink(temp.c_str());
-    if (error) *error = failure;
-    return false;
-  }
-  return true;
+  return ok && out.Prepare(error) && out.Commit(error);
 }
 
 }  // namespace kelvo

@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
+#include "gfx/descriptor.h"
 #include "gfx/framebuffer.h"
+#include "model/actor.h"
+#include "render/render_actor.h"
 
 namespace kelvo {
-
-struct Context;
 
 constexpr int kTileCapacity = 500;
 constexpr const char* kTileStreamName = "tiles000.ar_";
@@ -65,8 +67,27 @@ bool EndTileStream(TileWriter& writer, std::string* error);
 // under a temporary name beside it and renamed into place only when complete.
 bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
 
-// Writes the whole export; false (with `error` naming the file and the reason) when a file could
-// not be created or written. An existing output file is never destroyed by a failed export.
-bool ExportSprites(Context& context, std::string* error);
+// What one export reads, draws with and reports to.
+struct ExportJob {
+  const Actor& actor;
+  const TextureBanks& textures;
+  const Palette& palette;    // the colours of the --png pictures
+  int framesPerObject = 8;   // views per frame: 5, 7 or 8
+  std::string pngDirectory;  // empty: no pictures
+  Drawing drawing;           // its Gfx is pointed at its frame buffer
+  TileWriter& tiles;
+  std::ostream& out;          // the summary line
+  std::ostream& errors;       // warnings
+  bool printSummary = false;  // the unattended export says what it wrote
+  // Where the actor stands before the viewer: the editor's normal (not magnified) view, which
+  // the user may have moved; nullptr for the settings' placement (0, y, z).
+  const Vec3* modelView = nullptr;
+};
+
+// Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with
+// a picture directory, the pictures. False (with `error` naming the file and the reason) when a
+// file could not be created or written. An existing output file is never destroyed by a failed
+// export.
+bool ExportSprites(const ExportJob& job, std::string* error);
 
 }  // namespace kelvo

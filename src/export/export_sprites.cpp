@@ -1,7 +1,6 @@
-#include <cstdio>
+#include <ostream>
 #include <string>
 
-#include "app/context.h"
 #include "export/export.h"
 #include "export/tile_pictures.h"
 #include "render/render_actor.h"
@@ -19,27 +18,32 @@ uint8_t NextSpinAngle(uint8_t angle, int framesPerObject) {
 
 }  // namespace
 
-bool ExportSprites(Context& context, std::string* error) {
-  const ActorSettings& settings = context.actor.settings;
-  const int framesPerObject = context.editor.framesPerObject;
+bool ExportSprites(const ExportJob& job, std::string* error) {
+  const ActorSettings& settings = job.actor.settings;
+  const int framesPerObject = job.framesPerObject;
+  FrameBuffer& frameBuffer = job.drawing.frame;
+  job.drawing.gfx.target = &frameBuffer;
   int endFrame = settings.endExportFrame;
   if (endFrame > kFrameCount) {
-    std::fprintf(stderr, "kelvo: warning: End export frame %d is above %d; exporting up to %d\n",
-                 endFrame, kFrameCount, kFrameCount);
+    job.errors << "kelvo: warning: End export frame " << endFrame << " is above " << kFrameCount
+               << "; exporting up to " << kFrameCount << '\n';
+    job.errors.flush();
     endFrame = kFrameCount;
   }
 
-  TileWriter& writer = context.tiles;
+  TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error)) return false;
 
-  TilePictures pictures(context);
+  TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
   if (!pictures.Begin(error)) {
     EndTileStream(writer, nullptr);
     return false;
   }
 
-  const View baseView{0, 0, 0, Vec3{0, settings.modelViewY, settings.modelViewZ}};
+  const View baseView{0, 0, 0,
+                      job.modelView != nullptr ? *job.modelView
+                                               : Vec3{0, settings.modelViewY, settings.modelViewZ}};
   bool full = false;
   int written = 0;
   int firstSlot = -1;
@@ -50,30 +54,30 @@ bool ExportSprites(Context& context, std::string* error) {
     for (int view = 0; view < framesPerObject; ++view) {
       View v = baseView;
       v.gam = spin;
-      ClearFrameBuffer255(context.frame);
-      RenderActor(context.gfx, context.render, context.actor, context.textures, frame, v, kAllLimbs,
+      ClearFrameBuffer255(frameBuffer);
+      RenderActor(job.drawing.gfx, job.drawing.render, job.actor, job.textures, frame, v, kAllLimbs,
                   nullptr);
-      PresentFrame(context.video);
+      PresentFrame(job.drawing.video);
       const uint8_t angle = spin;
       spin = NextSpinAngle(spin, framesPerObject);
       CapturedTile tile;
-      const CaptureOutcome outcome = CaptureTile(writer, context.frame, frame, view, &tile, error);
+      const CaptureOutcome outcome = CaptureTile(writer, frameBuffer, frame, view, &tile, error);
       if (outcome == CaptureOutcome::kFailed) {
         EndTileStream(writer, nullptr);
         return false;
       }
       if (outcome == CaptureOutcome::kNoRoom) {
-        std::fprintf(stderr,
-                     "kelvo: warning: frame %d view %d needs tile slot %d, outside 0..%d; "
-                     "the export stops there\n",
-                     frame, view, writer.tileSlot, kTileCapacity - 1);
+        job.errors << "kelvo: warning: frame " << int{frame} << " view " << view
+                   << " needs tile slot " << writer.tileSlot << ", outside 0.." << kTileCapacity - 1
+                   << "; the export stops there\n";
+        job.errors.flush();
         full = true;
         break;
       }
       ++written;
       if (firstSlot < 0) firstSlot = tile.slot;
       lastSlot = tile.slot;
-      if (!pictures.Add(tile, frame, view, angle, error)) {
+      if (!pictures.Add(tile, frameBuffer, frame, view, angle, error)) {
         EndTileStream(writer, nullptr);
         return false;
       }
@@ -83,17 +87,17 @@ bool ExportSprites(Context& context, std::string* error) {
   if (!EndTileStream(writer, error)) return false;
   const std::string output = settings.outputName.data();
   if (!AssembleArtFile(writer, output, error)) return false;
-  if (!pictures.Finish(error)) return false;
+  if (!pictures.Finish(writer.streamPath, error)) return false;
 
-  if (context.automakeMode) {
+  if (job.printSummary) {
     if (written == 0) {
-      std::printf("kelvo: wrote 0 tiles to %s\n", output.c_str());
+      job.out << "kelvo: wrote 0 tiles to " << output << '\n';
     } else {
-      std::printf("kelvo: wrote %d tiles (slots %d-%d, tiles %d-%d) to %s\n", written, firstSlot,
-                  lastSlot, settings.firstTileNumber + firstSlot,
-                  settings.firstTileNumber + lastSlot, output.c_str());
+      job.out << "kelvo: wrote " << written << " tiles (slots " << firstSlot << '-' << lastSlot
+              << ", tiles " << settings.firstTileNumber + firstSlot << '-'
+              << settings.firstTileNumber + lastSlot << ") to " << output << '\n';
     }
-    std::fflush(stdout);
+    job.out.flush();
   }
   return true;
 }

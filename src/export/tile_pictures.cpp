@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "app/context.h"
-#include "gfx/png_image.h"
+#include "platform/file_replace.h"
+#include "platform/png_image.h"
 
 namespace kelvo {
 
@@ -25,10 +24,10 @@ int TopOf(const CapturedTile& t) {
 
 }  // namespace
 
-TilePictures::TilePictures(const Context& context)
-    : context_(context),
-      directory_(context.options.pngDirectory),
-      registers_(PaletteRegisters(context.palette)) {}
+TilePictures::TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber)
+    : directory_(std::move(directory)),
+      registers_(PaletteRegisters(palette)),
+      firstTileNumber_(firstTileNumber) {}
 
 bool TilePictures::Begin(std::string* error) {
   if (directory_.empty()) return true;
@@ -43,10 +42,10 @@ bool TilePictures::Begin(std::string* error) {
   return true;
 }
 
-bool TilePictures::Add(const CapturedTile& tile, int frame, int view, uint8_t angle,
-                       std::string* error) {
+bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int frame, int view,
+                       uint8_t angle, std::string* error) {
   if (directory_.empty()) return true;
-  const int number = context_.actor.settings.firstTileNumber + tile.slot;
+  const int number = firstTileNumber_ + tile.slot;
   char label[40];
   FormatFrameLabel(frame, label, sizeof label);
   char line[160];
@@ -58,25 +57,16 @@ bool TilePictures::Add(const CapturedTile& tile, int frame, int view, uint8_t an
 
   std::vector<uint8_t> crop(static_cast<size_t>(tile.width) * static_cast<size_t>(tile.height));
   for (int y = 0; y < tile.height; ++y) {
-    const uint8_t* row = context_.frame.pixels.data() + (tile.minY + y) * kScreenWidth + tile.minX;
+    const uint8_t* row = picture.pixels.data() + (tile.minY + y) * kScreenWidth + tile.minX;
     std::copy(row, row + tile.width, crop.begin() + static_cast<ptrdiff_t>(y) * tile.width);
   }
   return WriteIndexedPng(directory_ + "/" + std::to_string(number) + ".png", tile.width,
                          tile.height, crop.data(), registers_, kBackgroundColour, error);
 }
 
-bool TilePictures::Finish(std::string* error) {
+bool TilePictures::Finish(const std::string& streamPath, std::string* error) {
   if (directory_.empty()) return true;
-  const std::string listingPath = directory_ + "/tiles.tsv";
-  {
-    std::ofstream listing(listingPath, std::ios::binary | std::ios::trunc);
-    listing << listing_;
-    listing.close();
-    if (!listing) {
-      if (error) *error = listingPath + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-  }
+  if (!ReplaceFile(directory_ + "/tiles.tsv", listing_, error)) return false;
   if (placed_.empty()) return true;
 
   // One cell size for the whole sheet: the union of every tile's box around the anchor.
@@ -101,7 +91,6 @@ bool TilePictures::Finish(std::string* error) {
                              kBackgroundColour);
 
   // The tile pixels come back from the stream, in capture order, column by column.
-  const std::string& streamPath = context_.tiles.streamPath;
   std::FILE* stream = std::fopen(streamPath.c_str(), "rb");
   if (stream == nullptr) {
     if (error) *error = streamPath + ": cannot read: " + std::strerror(errno);

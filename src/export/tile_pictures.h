@@ -8,20 +8,24 @@
 #include <vector>
 
 #include "export/export.h"
+#include "gfx/framebuffer.h"
 
 namespace kelvo {
 
-struct Context;
-
 class TilePictures {
  public:
-  explicit TilePictures(const Context& context);
+  // `directory` empty: no pictures. Tiles are named by firstTileNumber + their slot.
+  TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber);
 
   // Each returns false with `error` set when a file cannot be written; all do nothing without
-  // a picture directory.
+  // a picture directory. Every file is replaced whole (ReplaceFile), never written in place.
   bool Begin(std::string* error);
-  bool Add(const CapturedTile& tile, int frame, int view, uint8_t angle, std::string* error);
-  bool Finish(std::string* error);
+  // `picture` is the frame the tile was just captured from.
+  bool Add(const CapturedTile& tile, const FrameBuffer& picture, int frame, int view, uint8_t angle,
+           std::string* error);
+  // Writes the listing and the contact sheet, reading the tiles' pixels back from the closed
+  // tile stream at `streamPath`.
+  bool Finish(const std::string& streamPath, std::string* error);
 
  private:
   struct Placed {
@@ -30,9 +34,9 @@ class TilePictures {
     int view;
   };
 
-  const Context& context_;
   std::string directory_;
-  std::array<uint8_t, 768> registers_{};
+  ColourRegisters registers_{};
+  int16_t firstTileNumber_ = 0;
   std::string listing_;
   std::vector<Placed> placed_;
 };

@@ -22,8 +22,8 @@ void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour) {
   frame.pixels[point.y * kScreenWidth + point.x] = colour;
 }
 
-std::array<uint8_t, 768> PaletteRegisters(const Palette& palette) {
-  std::array<uint8_t, 768> registers{};
+ColourRegisters PaletteRegisters(const Palette& palette) {
+  ColourRegisters registers{};
   for (int i = 0; i < 256; ++i) {
     registers[3 * i] = static_cast<uint8_t>(palette[i].red & 0xFF);
     registers[3 * i + 1] = static_cast<uint8_t>(palette[i].green & 0xFF);

@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/video.h"
+
 namespace kelvo {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr int kFrameBytes = kScreenWidth * kScreenHeight;  // 64000
 constexpr uint8_t kBackgroundColour = 255;
+// The picture's centre: where the projection puts the view's axis and the export anchors a tile.
+constexpr int16_t kScreenCentreX = kScreenWidth / 2;   // 160
+constexpr int16_t kScreenCentreY = kScreenHeight / 2;  // 100
 
 // Red, green, blue as 16-bit words; only the low byte (a 6-bit DAC value) is used.
 struct PaletteEntry {
@@ -30,23 +32,13 @@ struct FrameBuffer {
 };
 
 // The colour registers a palette loads: the low byte of each word, red, green, blue per colour.
-std::array<uint8_t, 768> PaletteRegisters(const Palette& palette);
+ColourRegisters PaletteRegisters(const Palette& palette);
 
 // Stores value into count consecutive 16-bit words (native order); count <= 0 stores nothing.
 void FillWords(void* destination, int16_t count, uint16_t value);
 void ClearFrameBuffer0(FrameBuffer& frame);
 void ClearFrameBuffer255(FrameBuffer& frame);
 void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour);
-
-// What the platform provides for the 320 x 200 x 256 mode.
-class VideoOut {
- public:
-  virtual ~VideoOut() = default;
-  // Switch to the 256-colour mode and load the colour registers (low bytes only).
-  virtual void SetGraphicsMode(const std::array<uint8_t, 768>& registers) = 0;
-  virtual void ShowFrame(const uint8_t* pixels) = 0;  // 64000 bytes
-  virtual void SetTextMode() = 0;
-};
 
 // The video part remembers the buffer it was given; PresentFrame shows that one.
 struct VideoState {

@@ -15,8 +15,6 @@ namespace {
 
 // Exact perspective every this many pixels, linear in between. 1: every pixel exact.
 constexpr int kPerspectiveStep = 1;
-constexpr int16_t kCentreX = 160;
-constexpr int16_t kCentreY = 100;
 
 struct Vec32 {
   int32_t x = 0, y = 0, z = 0;
@@ -60,9 +58,9 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
     const int left = edges.rowLeftX[y];
     const int right = edges.rowRightX[y];
     if (left > right || left < 0 || right >= kScreenWidth) continue;  // never reached: see fills
-    int32_t x = left - kCentreX;
-    const int32_t xEnd = right - kCentreX;
-    const int32_t row = y - kCentreY;
+    int32_t x = left - kScreenCentreX;
+    const int32_t xEnd = right - kScreenCentreX;
+    const int32_t row = y - kScreenCentreY;
     uint8_t* pixel = frame.pixels.data() + y * kScreenWidth + left;
 
     const int32_t pu = Add32(Term(mu.y, row), mu.z);

@@ -19,8 +19,6 @@ int32_t FixMul(int32_t p, int32_t q) {
 }
 
 constexpr int32_t kFocalLength = 256;
-constexpr int16_t kCentreX = 160;
-constexpr int16_t kCentreY = 100;
 
 }  // namespace
 
@@ -53,12 +51,9 @@ void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, i
     const int16_t x = source[3 * k];
     const int16_t y = source[3 * k + 1];
     const int16_t z = source[3 * k + 2];
-    destination[3 * k] =
-        static_cast<int16_t>(static_cast<uint16_t>(term(x, m[0]) + term(y, m[3]) + term(z, m[6])));
-    destination[3 * k + 1] =
-        static_cast<int16_t>(static_cast<uint16_t>(term(x, m[1]) + term(y, m[4]) + term(z, m[7])));
-    destination[3 * k + 2] =
-        static_cast<int16_t>(static_cast<uint16_t>(term(x, m[2]) + term(y, m[5]) + term(z, m[8])));
+    destination[3 * k] = Wrap16(term(x, m[0]) + term(y, m[3]) + term(z, m[6]));
+    destination[3 * k + 1] = Wrap16(term(x, m[1]) + term(y, m[4]) + term(z, m[7]));
+    destination[3 * k + 2] = Wrap16(term(x, m[2]) + term(y, m[5]) + term(z, m[8]));
   }
 }
 
@@ -82,8 +77,8 @@ void ProjectPoints(const int16_t* source, int16_t* destination, int16_t n, int16
     const int32_t y = in[1];
     const int32_t z = in[2];
     // Every caller has clipped to z >= 10; a zero depth would give quotient 0 (the centre).
-    out[0] = fixed::Add16(Wrap16(Div32(x * kFocalLength, z)), kCentreX);
-    out[1] = fixed::Add16(Wrap16(Div32(y * kFocalLength, z)), kCentreY);
+    out[0] = fixed::Add16(Wrap16(Div32(x * kFocalLength, z)), kScreenCentreX);
+    out[1] = fixed::Add16(Wrap16(Div32(y * kFocalLength, z)), kScreenCentreY);
     for (int j = 3; j < n; ++j) out[j - 1] = in[j];
   }
 }

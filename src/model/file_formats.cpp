@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
+#include "gfx/fixed.h"
 #include "model/scanner.h"
 
 namespace kelvo {
 
+using fixed::Wrap16;
+
 namespace {
 
-int16_t Low16(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
 uint8_t Low8(int32_t value) {
   return static_cast<uint8_t>(value);
 }
@@ -73,7 +73,7 @@ bool ParseActorSettings(std::string_view text, const std::string& name, ActorSet
       s.Expected("a number after the label of the " + field);
       return Fail(s, error);
     }
-    *targets[i] = Low16(value);
+    *targets[i] = Wrap16(value);
   }
   std::string output;
   if (!s.SkipWord()) {
@@ -123,7 +123,7 @@ bool ParseDefines(std::string_view text, const std::string& name, Actor& actor,
       return Fail(s, error);
     }
     LimbDefinition& d = actor.limbs[limb];
-    d.joint = {Low16(joint[0]), Low16(joint[1]), Low16(joint[2])};
+    d.joint = {Wrap16(joint[0]), Wrap16(joint[1]), Wrap16(joint[2])};
     d.carried = {Low8(carried[0]), Low8(carried[1]), Low8(carried[2])};
   }
   return true;
@@ -142,7 +142,7 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
     if (!ReadTriple(s, {"FrameOffset x", "FrameOffset y", "FrameOffset z"}, in, v)) {
       return Fail(s, error);
     }
-    actor.frameOffset[frame] = {Low16(v[0]), Low16(v[1]), Low16(v[2])};
+    actor.frameOffset[frame] = {Wrap16(v[0]), Wrap16(v[1]), Wrap16(v[2])};
     for (int limb = 0; limb < kLimbCount; ++limb) {
       auto of = [&] { return std::string(" of ") + kLimbTable[limb].displayName + in(); };
       if (!s.SkipWord()) {
@@ -157,15 +157,23 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
 }
 
 bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
-               std::string* error) {
+               std::string* error, std::vector<std::string>* warnings) {
   Scanner s(text, name);
   int count = 0;
   for (;;) {
     if (s.AtEnd()) break;
     int32_t n = 0;
     if (!s.ReadInt(&n)) {
-      s.Expected("the point count of a polygon (a number), or the end of the file");
-      return Fail(s, error);
+      if (!s.NotANumber()) {  // a number too large is a damaged header, not an end marker
+        s.Expected("the point count of a polygon (a number), or the end of the file");
+        return Fail(s, error);
+      }
+      if (warnings != nullptr) {
+        warnings->push_back(name + ":" + std::to_string(s.Line()) +
+                            ": the polygon list ends at \"" + s.FoundWord() +
+                            "\", which is not a number; the rest of the file is ignored");
+      }
+      break;
     }
     if (n == 0) break;  // an explicit end of the list; the rest of the file is not read
     auto which = [count] { return " of polygon " + std::to_string(count); };
@@ -223,10 +231,10 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
         s.Expected("a number for the colour" + point());
         return Fail(s, error);
       }
-      polygon.points[k] = {Low16(xyz[0]), Low16(xyz[1]), Low16(xyz[2])};
+      polygon.points[k] = {Wrap16(xyz[0]), Wrap16(xyz[1]), Wrap16(xyz[2])};
       if (!textured) {
         descriptor.entries[2 * k] = static_cast<int16_t>(3 * k);
-        descriptor.entries[2 * k + 1] = Low16(colour);
+        descriptor.entries[2 * k + 1] = Wrap16(colour);
       }
     }
     if (!textured) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/framebuffer.h"
 #include "model/actor.h"
@@ -27,9 +28,12 @@ bool ParseDefines(std::string_view text, const std::string& name, Actor& actor, 
 // animat.dat: per frame, the frame offset and the pose of every Limb.
 bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor,
                     std::string* error);
-// A Limb's mesh file into its polygon count, kinds, polygons and descriptors.
+// A Limb's mesh file into its polygon count, kinds, polygons and descriptors. The list ends at
+// the end of the file, at a point count of 0, or at a header that is not a number; the last is
+// how hand-edited files end (a trailing "end" line), and since everything after it is ignored it
+// adds a line to `warnings` naming the file and the line.
 bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
-               std::string* error);
+               std::string* error, std::vector<std::string>* warnings = nullptr);
 
 std::string FormatDefines(const Actor& actor);
 std::string FormatAnimation(const Actor& actor);

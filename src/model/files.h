@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gfx/framebuffer.h"
 #include "model/actor.h"
@@ -11,14 +12,15 @@ namespace kelvo {
 
 // Reads actor.dat, defines.dat, animat.dat and the 17 mesh files into a scratch Actor and
 // replaces `actor` only when all of them read cleanly. On failure `actor` is unchanged and
-// `error` names the file, the line and the problem.
+// `error` names the file, the line and the problem. What was read but deserves a word (a mesh
+// list ended by a line of text) is appended to `warnings`, one line each, on success only.
 bool LoadActor(Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
-               std::string* error);
+               std::string* error, std::vector<std::string>* warnings = nullptr);
 
 // Writes defines.dat, animat.dat and the 17 mesh files. All of them are first written in full
 // to temporary files beside the old ones and flushed to disk; only then is each renamed over its
-// old file, so a failure while writing leaves every old file whole. On failure `error` says
-// which file and why.
+// old file (ReplaceFiles), so a failure while writing leaves every old file whole. On failure
+// `error` says which file and why.
 bool SaveActor(const Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
                std::string* error);
 
@@ -28,5 +30,9 @@ int LoadTextures(TextureBanks& textures, const std::string& path);
 
 // Reads 768 bytes of 6-bit colour registers. A missing or short file is an error.
 bool ReadPalette(Palette& palette, const std::string& path, std::string* error);
+
+// The file (and line) a load or save message names, without the folder: "dir/body.dat:3: ..."
+// gives "body.dat:3". For the status line, which has room for little more.
+std::string FileAndLineOf(const std::string& message);
 
 }  // namespace kelvo

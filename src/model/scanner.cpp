@@ -137,20 +137,22 @@ bool Scanner::Expected(std::string_view what) {
     case Failure::kNone: {
       error_ += "expected ";
       error_ += what;
-      size_t stop = tokenStart_;
-      while (stop < text_.size() && stop - tokenStart_ < 16 && !IsSpace(text_[stop])) ++stop;
-      if (stop > tokenStart_) {
-        error_ += ", found \"";
-        for (char c : text_.substr(tokenStart_, stop - tokenStart_)) {
-          const auto u = static_cast<unsigned char>(c);
-          error_ += (u >= 0x20 && u < 0x7F) ? c : '?';
-        }
-        error_ += "\"";
-      }
+      const std::string found = FoundWord();
+      if (!found.empty()) error_ += ", found \"" + found + "\"";
       break;
     }
   }
   return false;
+}
+
+std::string Scanner::FoundWord() const {
+  std::string found;
+  for (size_t at = tokenStart_; at < text_.size() && found.size() < 16 && !IsSpace(text_[at]);
+       ++at) {
+    const auto u = static_cast<unsigned char>(text_[at]);
+    found += (u >= 0x20 && u < 0x7F) ? text_[at] : '?';
+  }
+  return found;
 }
 
 bool Scanner::Problem(std::string_view problem) {

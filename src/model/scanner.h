@@ -35,6 +35,15 @@ class Scanner {
   // Builds "<file>:<line>: <problem>" for the line of the last token read, and returns false.
   bool Problem(std::string_view problem);
 
+  // The last ReadInt failed because the text there is not a number at all (rather than at the end
+  // of the text, or with a number too large).
+  bool NotANumber() const { return failure_ == Failure::kMismatch; }
+  // The line of the last token read (or tried), from 1.
+  int Line() const { return LineAt(tokenStart_); }
+  // What stands at the last token read (or tried): up to 16 characters of it, each unprintable
+  // one shown as '?'; empty at the end of the text.
+  std::string FoundWord() const;
+
   const std::string& error() const { return error_; }
   const std::string& name() const { return name_; }
 

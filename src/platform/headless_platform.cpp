@@ -1,10 +1,9 @@
 #include "platform/headless_platform.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "gfx/png_image.h"
+#include "platform/keys.h"
+#include "platform/png_image.h"
 
 namespace kelvo {
 
@@ -53,11 +52,11 @@ void HeadlessPlatform::BeginPass() {
   }
   if (static_cast<int64_t>(now) - lastTypedAt_ < pendingPause_) return;
   ScriptStep key;
-  key.code = 27;
+  key.code = key::kEscape;
   if (next_ < config_.keys.size()) key = config_.keys[next_++];
   buffered_ = 0;
   readAt_ = 0;
-  if (key.extended) buffer_[buffered_++] = 0;
+  if (key.extended) buffer_[buffered_++] = key::kExtendedPrefix;
   buffer_[buffered_++] = key.code;
   bufferedShift_ = key.shift;
   lastTypedAt_ = now;
@@ -80,22 +79,8 @@ bool HeadlessPlatform::Finish(std::string* error) {
     if (error != nullptr) *error = config_.screenshotPath + ": no frame was shown to capture";
     return false;
   }
-  // Written beside the old picture first, so a failed write never destroys it.
-  const std::string& path = config_.screenshotPath;
-  const std::string temporary = path + ".tmp";
-  if (!WriteIndexedPng(temporary, kScreenWidth, kScreenHeight, lastFrame_.data(), registers_, -1,
-                       error)) {
-    if (error != nullptr && error->starts_with(temporary)) {
-      *error = path + error->substr(temporary.size());
-    }
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (error != nullptr) *error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return WriteIndexedPng(config_.screenshotPath, kScreenWidth, kScreenHeight, lastFrame_.data(),
+                         registers_, -1, error);
 }
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/key_script.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -35,7 +36,10 @@ class HeadlessPlatform : public Platform {
   void Print(std::string_view text) override { console_.Print(text); }
   // A scripted run answers no prompt.
   bool ConsoleIsInteractive() override { return false; }
-  void InstallBreakHook() override { IgnoreConsoleBreak(); }
+  void InstallBreakHook() override {
+    IgnoreConsoleBreak();
+    IgnoreFileSizeSignal();
+  }
   int32_t Milliseconds() override;
 
   void BeginPass() override;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/keys.h"
+
 namespace kelvo {
 
 namespace {
@@ -15,12 +17,27 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"backspace", 8, false}, {"bs", 8, false},   {"tab", 9, false},     {"enter", 13, false},
-    {"return", 13, false},   {"esc", 27, false}, {"escape", 27, false}, {"space", 32, false},
-    {"home", 71, true},      {"up", 72, true},   {"pgup", 73, true},    {"kp-", 74, true},
-    {"left", 75, true},      {"kp5", 76, true},  {"right", 77, true},   {"kp+", 78, true},
-    {"end", 79, true},       {"down", 80, true}, {"pgdn", 81, true},    {"ins", 82, true},
-    {"del", 83, true},
+    {"backspace", key::kBackspace, false},
+    {"bs", key::kBackspace, false},
+    {"tab", key::kTab, false},
+    {"enter", key::kEnter, false},
+    {"return", key::kEnter, false},
+    {"esc", key::kEscape, false},
+    {"escape", key::kEscape, false},
+    {"space", key::kSpace, false},
+    {"home", key::kHome, true},
+    {"up", key::kUp, true},
+    {"pgup", key::kPageUp, true},
+    {"kp-", key::kGreyMinus, true},
+    {"left", key::kLeft, true},
+    {"kp5", key::kPadCentre, true},
+    {"right", key::kRight, true},
+    {"kp+", key::kGreyPlus, true},
+    {"end", key::kEnd, true},
+    {"down", key::kDown, true},
+    {"pgdn", key::kPageDown, true},
+    {"ins", key::kInsert, true},
+    {"del", key::kDelete, true},
 };
 
 std::string Lower(std::string_view word) {
@@ -55,7 +72,7 @@ bool ParsePause(std::string_view word, int32_t& ms) {
 bool ParseKey(std::string_view word, ScriptStep& step) {
   if (word.size() == 1) {
     auto c = static_cast<unsigned char>(word[0]);
-    if (c < 33 || c > 126) return false;
+    if (c <= key::kSpace || c > key::kLastCharacter) return false;  // Space goes by name
     step.code = c;
     return true;
   }

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "gfx/framebuffer.h"
+#include "platform/video.h"
 
 namespace kelvo {
 
 class Platform : public VideoOut {
  public:
-  // Keyboard. A key is read only when one is waiting; an extended key reads as 0 and then
-  // its scan code (71..83). Before graphics mode the keys come from the text console.
+  // Keyboard. A key is read only when one is waiting; an extended key reads as
+  // key::kExtendedPrefix and then its scan code (key::kFirstExtended..kLastExtended). Before
+  // graphics mode the keys come from the text console.
   virtual bool KeyWaiting() = 0;
   virtual uint8_t ReadKey() = 0;
   virtual bool ShiftHeld() = 0;
@@ -24,7 +25,8 @@ class Platform : public VideoOut {
   // False when nobody can answer a prompt (standard input or output is not a terminal).
   virtual bool ConsoleIsInteractive() = 0;
 
-  // Makes a console break (Ctrl-C) do nothing.
+  // Makes a console break (Ctrl-C) do nothing, and a write past the file-size limit an error
+  // instead of the end of the program.
   virtual void InstallBreakHook() = 0;
 
   // Milliseconds since program start.

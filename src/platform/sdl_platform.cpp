@@ -5,17 +5,19 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/keys.h"
+
 namespace kelvo {
 
 namespace {
 
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 
-WindowKey Character(uint8_t code) {
-  return {WindowKey::kCharacter, code, 0};
+WindowKey Character(uint16_t code) {
+  return {WindowKey::kCharacter, static_cast<uint8_t>(code), 0};
 }
-WindowKey Extended(uint8_t scan, char swallow = 0) {
-  return {WindowKey::kExtended, scan, swallow};
+WindowKey Extended(uint16_t scan, char swallow = 0) {
+  return {WindowKey::kExtended, static_cast<uint8_t>(scan), swallow};
 }
 
 }  // namespace
@@ -23,66 +25,66 @@ WindowKey Extended(uint8_t scan, char swallow = 0) {
 WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift) {
   switch (key) {
     case SDL_SCANCODE_BACKSPACE:
-      return Character(8);
+      return Character(key::kBackspace);
     case SDL_SCANCODE_TAB:
-      return Character(9);
+      return Character(key::kTab);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
-      return Character(13);
+      return Character(key::kEnter);
     case SDL_SCANCODE_ESCAPE:
-      return Character(27);
+      return Character(key::kEscape);
     case SDL_SCANCODE_HOME:
-      return Extended(71);
+      return Extended(key::kHome);
     case SDL_SCANCODE_UP:
-      return Extended(72);
+      return Extended(key::kUp);
     case SDL_SCANCODE_PAGEUP:
-      return Extended(73);
+      return Extended(key::kPageUp);
     case SDL_SCANCODE_KP_MINUS:
-      return Extended(74, '-');
+      return Extended(key::kGreyMinus, '-');
     case SDL_SCANCODE_LEFT:
-      return Extended(75);
+      return Extended(key::kLeft);
     case SDL_SCANCODE_RIGHT:
-      return Extended(77);
+      return Extended(key::kRight);
     case SDL_SCANCODE_KP_PLUS:
-      return Extended(78, '+');
+      return Extended(key::kGreyPlus, '+');
     case SDL_SCANCODE_END:
-      return Extended(79);
+      return Extended(key::kEnd);
     case SDL_SCANCODE_DOWN:
-      return Extended(80);
+      return Extended(key::kDown);
     case SDL_SCANCODE_PAGEDOWN:
-      return Extended(81);
+      return Extended(key::kPageDown);
     case SDL_SCANCODE_INSERT:
-      return Extended(82);
+      return Extended(key::kInsert);
     case SDL_SCANCODE_DELETE:
-      return Extended(83);
+      return Extended(key::kDelete);
     default:
       break;
   }
   if (numLock && !shift) return {};  // the digit comes through text input
   switch (key) {
     case SDL_SCANCODE_KP_7:
-      return Extended(71, '7');
+      return Extended(key::kHome, '7');
     case SDL_SCANCODE_KP_8:
-      return Extended(72, '8');
+      return Extended(key::kUp, '8');
     case SDL_SCANCODE_KP_9:
-      return Extended(73, '9');
+      return Extended(key::kPageUp, '9');
     case SDL_SCANCODE_KP_4:
-      return Extended(75, '4');
+      return Extended(key::kLeft, '4');
     case SDL_SCANCODE_KP_5:
-      return Extended(76, '5');
+      return Extended(key::kPadCentre, '5');
     case SDL_SCANCODE_KP_6:
-      return Extended(77, '6');
+      return Extended(key::kRight, '6');
     case SDL_SCANCODE_KP_1:
-      return Extended(79, '1');
+      return Extended(key::kEnd, '1');
     case SDL_SCANCODE_KP_2:
-      return Extended(80, '2');
+      return Extended(key::kDown, '2');
     case SDL_SCANCODE_KP_3:
-      return Extended(81, '3');
+      return Extended(key::kPageDown, '3');
     case SDL_SCANCODE_KP_0:
-      return Extended(82, '0');
+      return Extended(key::kInsert, '0');
     case SDL_SCANCODE_KP_PERIOD:
-      return Extended(83, '.');
+      return Extended(key::kDelete, '.');
     default:
       return {};
   }
@@ -174,13 +176,10 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::SetGraphicsMode(const std::array<uint8_t, 768>& registers) {
   console_.RestoreMode();
   for (int i = 0; i < 256; ++i) {
-    // The DAC's 6-bit values stretched so 63 is full brightness.
-    auto expand = [](uint8_t v) -> uint32_t {
-      v &= 0x3F;
-      return static_cast<uint32_t>((v << 2) | (v >> 4));
-    };
-    colours_[i] = 0xFF000000u | expand(registers[3 * i]) << 16 | expand(registers[3 * i + 1]) << 8 |
-                  expand(registers[3 * i + 2]);
+    const uint32_t red = Widen6(registers[3 * i]);
+    const uint32_t green = Widen6(registers[3 * i + 1]);
+    const uint32_t blue = Widen6(registers[3 * i + 2]);
+    colours_[i] = 0xFF000000u | red << 16 | green << 8 | blue;
   }
   count_ = 0;
   graphics_ = true;
@@ -259,7 +258,7 @@ void SdlPlatform::Type(uint8_t code, bool shift) {
 
 void SdlPlatform::TypeExtended(uint8_t scan, bool shift) {
   if (count_ + 2 > static_cast<int>(keys_.size())) return;
-  Type(0, shift);
+  Type(key::kExtendedPrefix, shift);
   Type(scan, shift);
 }
 
@@ -294,7 +293,7 @@ void SdlPlatform::PumpEvents() {
             continue;
           }
           auto code = static_cast<unsigned char>(*c);
-          if (code >= 32 && code <= 126) Type(code, textShift_);
+          if (code >= key::kSpace && code <= key::kLastCharacter) Type(code, textShift_);
         }
         break;
       default:
@@ -303,7 +302,7 @@ void SdlPlatform::PumpEvents() {
   }
   // Closing the window is Esc; it waits for room rather than being lost in a full buffer.
   if (closeRequested_ && count_ < static_cast<int>(keys_.size())) {
-    Type(27, false);
+    Type(key::kEscape, false);
     closeRequested_ = false;
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 
@@ -51,7 +52,10 @@ class SdlPlatform : public Platform {
   void ClearConsole() override { console_.Clear(); }
   void Print(std::string_view text) override { console_.Print(text); }
   bool ConsoleIsInteractive() override { return console_.Interactive(); }
-  void InstallBreakHook() override { IgnoreConsoleBreak(); }
+  void InstallBreakHook() override {
+    IgnoreConsoleBreak();
+    IgnoreFileSizeSignal();
+  }
   int32_t Milliseconds() override;
   void BeginPass() override;
   void SetTitle(std::string_view title) override;

@@ -129,7 +129,7 @@ const char* ModeText(const EditorState& editor) {
 }
 
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
-                      int32_t now, const ScreenTarget& target) {
+                      int32_t now, const Drawing& target) {
   FrameBuffer& frame = target.frame;
   if (editor.alternativeBackground) {
     ClearFrameBuffer255(frame);
@@ -143,7 +143,7 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   const Vec3& position = editor.magnified ? editor.magnifiedModelView : editor.modelView;
   const View view{editor.viewAngles.alp, editor.viewAngles.bet, editor.viewAngles.gam, position};
   EditorLook look(editor, now);
-  RenderActor(target.gfx, target.work, actor, textures, editor.currentFrame, view,
+  RenderActor(target.gfx, target.render, actor, textures, editor.currentFrame, view,
               EditorLimbFilter(editor), &look);
 
   const int limb = editor.currentLimb;

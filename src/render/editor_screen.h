@@ -7,24 +7,14 @@
 #include <cstdint>
 
 #include "editor/editor_state.h"
-#include "gfx/framebuffer.h"
-#include "gfx/gfx.h"
 #include "model/actor.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
 
-// What the screen draws with: the picture, its video output and the renderer's working sets.
-struct ScreenTarget {
-  FrameBuffer& frame;
-  const VideoState& video;
-  Gfx& gfx;
-  RenderWork& work;
-};
-
 // `now` is the one clock reading of this redraw.
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
-                      int32_t now, const ScreenTarget& target);
+                      int32_t now, const Drawing& target);
 
 // The editor's choice of look for each polygon: the blinking CursorLook on the current polygon,
 // ReferenceLook on the reference polygon while it flashes or the reference cursor is on.

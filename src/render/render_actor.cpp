@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "gfx/fixed.h"
+
 namespace kelvo {
 
 namespace {
-
-int16_t Low16(int32_t v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
 
 // Points beyond the count are carried but never turned or moved.
 int16_t PosedCount(const Polygon& polygon) {
@@ -24,7 +22,7 @@ void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int p
   int16_t* points = work.points.data();
   int16_t* axes = work.axes.data();
   for (int k = 0; k < kMaxPoints; ++k) {
-    for (int c = 0; c < 3; ++c) points[3 * k + c] = Low16(poly.points[k][c] * kPointScale);
+    for (int c = 0; c < 3; ++c) points[3 * k + c] = fixed::Wrap16(poly.points[k][c] * kPointScale);
   }
   const int16_t scale = poly.textureScale;
   work.axes = {scale, 0, 0, 0, scale, 0};

@@ -39,6 +39,15 @@ struct RenderWork {
   std::array<std::array<int16_t, 6>, kMaxDrawEntries> posedAxes{};
 };
 
+// Everything a picture is drawn with: the frame buffer, the video state that shows it, the
+// graphics library's working set (drawing into the frame buffer) and the renderer's.
+struct Drawing {
+  FrameBuffer& frame;
+  const VideoState& video;
+  Gfx& gfx;
+  RenderWork& render;
+};
+
 using LimbFilter = std::array<bool, kLimbCount>;
 constexpr LimbFilter kAllLimbs = {true, true, true, true, true, true, true, true, true,
                                   true, true, true, true, true, true, true, true};

@@ -87,6 +87,7 @@ struct Harness {
   int textures = 1;
   std::string paletteError;
   std::string exportError;
+  std::vector<std::string> loadWarnings;
   std::vector<std::pair<uint16_t, uint16_t>> handled;
   int framesPerObjectSeen = -1;
   int32_t messageStart = -1;
@@ -106,8 +107,10 @@ struct Harness {
       *error = paletteError;
       return false;
     };
-    services.loadActor = [this](Actor&, const TextureBanks&, const std::string& dir, std::string*) {
+    services.loadActor = [this](Actor&, const TextureBanks&, const std::string& dir, std::string*,
+                                std::vector<std::string>* warnings) {
       log.push_back("LoadActor " + dir);
+      warnings->insert(warnings->end(), loadWarnings.begin(), loadWarnings.end());
       return true;
     };
     services.buildTrigTables = [this](TrigTables&) { log.push_back("BuildTrigTables"); };
@@ -182,7 +185,7 @@ TEST(Program, StartsTheTimersFromOneClockReadingAndPostsTheTextureFailure) {
   h.textures = 0;
   h.record.clock = 5000;
   EXPECT_EQ(h.Run({"--views", "5"}), 1);
-  EXPECT_EQ(h.currentMessage, 28);
+  EXPECT_EQ(h.currentMessage, slot::kTexturesError);
   EXPECT_EQ(h.messageStart, 5000);
   EXPECT_EQ(h.framesPerObjectSeen, 5);
 }
@@ -193,6 +196,21 @@ TEST(Program, AMissingDataFileStopsBeforeGraphicsModeWithStatus2) {
   EXPECT_EQ(h.Run({"DATA"}), 2);
   EXPECT_EQ(h.errors.str(), "kelvo: DATA/palette.dat: No such file or directory\n");
   for (const std::string& entry : h.log) EXPECT_NE(entry, "SetGraphicsMode");
+}
+
+TEST(Program, WarningsOfTheLoadGoToStandardErrorAndTheRunGoesOn) {
+  Harness h;
+  h.loadWarnings = {"DATA/hair.dat:12: the polygon list ends at \"end\"",
+                    "DATA/gun.dat:3: the polygon list ends at \"x\""};
+  h.record.interactive = true;
+  h.record.console = {' '};
+  h.record.typed = {{27}};
+  EXPECT_EQ(h.Run({"DATA"}), 1);
+  EXPECT_EQ(h.errors.str(),
+            "kelvo: warning: DATA/hair.dat:12: the polygon list ends at \"end\"\n"
+            "kelvo: warning: DATA/gun.dat:3: the polygon list ends at \"x\"\n");
+  // The banner's prompt line is ended before them.
+  EXPECT_TRUE(h.record.printed.ends_with("continue)\n" + BannerText() + "\n")) << h.record.printed;
 }
 
 TEST(Program, AFailedExportEndsWithStatus2) {
@@ -388,9 +406,8 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
     palette[0] = {63, 0, 0};
     return true;
   };
-  services.loadActor = [](Actor&, const TextureBanks&, const std::string&, std::string*) {
-    return true;
-  };
+  services.loadActor = [](Actor&, const TextureBanks&, const std::string&, std::string*,
+                          std::vector<std::string>*) { return true; };
   int keys = 0;
   services.handleKey = [&](Context& c, const KeyEvent& k) {
     ++keys;

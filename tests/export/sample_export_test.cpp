@@ -6,10 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "../support/null_platform.h"
 #include "../support/sha256.h"
-#include "app/context.h"
 #include "export/export.h"
+#include "export_test_util.h"
 #include "model/files.h"
 
 namespace kelvo {
@@ -35,29 +34,27 @@ size_t PixelBytes(const std::vector<uint8_t>& art) {
 
 TEST(SampleExport, DefaultExportIsByteForByteTheLockedOne) {
   const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
-  testing::NullPlatform platform;
-  auto context = MakeContext(platform);
+  testing::ExportPieces pieces;
   std::string error;
-  ASSERT_EQ(LoadTextures(context->textures, sample + "tiles014.art"), 1);
-  ASSERT_TRUE(ReadPalette(context->palette, sample + "palette.dat", &error)) << error;
-  ASSERT_TRUE(LoadActor(context->actor, context->textures, sample, &error)) << error;
-  BuildTrigTables(context->gfx.trig);
-  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
-  context->automakeMode = true;
+  ASSERT_EQ(LoadTextures(*pieces.textures, sample + "tiles014.art"), 1);
+  ASSERT_TRUE(ReadPalette(pieces.palette, sample + "palette.dat", &error)) << error;
+  ASSERT_TRUE(LoadActor(*pieces.actor, *pieces.textures, sample, &error)) << error;
+  pieces.printSummary = true;
 
   const fs::path old = fs::current_path();
   const fs::path dir = fs::temp_directory_path() / ("kelvo-sample-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);
-  const bool exported = ExportSprites(*context, &error);
+  const bool exported = ExportSprites(pieces.Job(), &error);
   const std::vector<uint8_t> art = ReadFile("tiles020.art");
   fs::current_path(old);
   fs::remove_all(dir);
 
   ASSERT_TRUE(exported) << error;
-  EXPECT_EQ(platform.framesShown, 304);
+  EXPECT_EQ(pieces.screen.framesShown, 304);
   EXPECT_EQ(art.size(), 4016u + PixelBytes(art));
-  EXPECT_EQ(testing::Sha256Hex(art), "9584af416117b45934a8e9c76b6bcc09c48ec43f0b6c3ae9d1b1b716ba9fb6f1");
+  EXPECT_EQ(testing::Sha256Hex(art),
+            "9584af416117b45934a8e9c76b6bcc09c48ec43f0b6c3ae9d1b1b716ba9fb6f1");
 }
 
 }  // namespace

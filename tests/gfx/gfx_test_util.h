@@ -54,8 +54,7 @@ inline RenderDescriptor ShadedDescriptorOf(std::initializer_list<uint8_t> colour
 
 // The stored textured layout: 4 points, origin offset (0, 64) at point 0.
 inline RenderDescriptor TexturedDescriptorOf(TextureBank bank, uint8_t index) {
-  return TexturedDescriptor(bank == TextureBank::kLarge ? kTextured32 : kTextured16,
-                            {bank, index});
+  return TexturedDescriptor(bank == TextureBank::kLarge ? kTextured32 : kTextured16, {bank, index});
 }
 
 }  // namespace kelvo::testing

@@ -1,6 +1,7 @@
 // LoadActor and SaveActor on a data directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,6 +110,29 @@ TEST_F(DataDirectory, FailedLoadNamesTheProblemAndLeavesTheActorUntouched) {
   }
 }
 
+TEST_F(DataDirectory, AMeshListEndedByTextLoadsAndSaysSo) {
+  // A hand-edited hair.dat with a closing line; the Polygons before it are the saved ones.
+  const std::string hair = test::ReadFile(dir_.Path("hair.dat"));
+  const auto endLine = 1 + std::count(hair.begin(), hair.end(), '\n');
+  test::WriteFile(dir_.Path("hair.dat"), hair + "end\nnotes 1 2 3\n");
+  auto loaded = std::make_unique<Actor>();
+  std::vector<std::string> warnings{"kept"};
+  std::string error;
+  ASSERT_TRUE(LoadActor(*loaded, banks_, dir_.Prefix(), &error, &warnings)) << error;
+  EXPECT_EQ(test::FirstDifference(*saved_, *loaded), "");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "kept") << "appended to what the caller had";
+  EXPECT_EQ(warnings[1], dir_.Path("hair.dat") + ":" + std::to_string(endLine) +
+                             ": the polygon list ends at \"end\", which is not a number; the rest "
+                             "of the file is ignored");
+
+  // A load that fails hands over no warning with the Actor it did not load.
+  std::filesystem::remove(dir_.Path("gun.dat"));
+  warnings.clear();
+  EXPECT_FALSE(LoadActor(*loaded, banks_, dir_.Prefix(), &error, &warnings));
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
   const auto before = Snapshot(dir_);
   auto changed = test::RichActor(2);
@@ -118,7 +142,7 @@ TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
   std::filesystem::remove(dir_.Path("hair.dat"));
   std::filesystem::create_directory(dir_.Path("hair.dat"));
   EXPECT_FALSE(SaveActor(*changed, banks_, dir_.Prefix(), &error));
-  EXPECT_EQ(error, dir_.Path("hair.dat") + ": cannot save: not a regular file");
+  EXPECT_EQ(error, dir_.Path("hair.dat") + ": cannot write: not a regular file");
   auto after = Snapshot(dir_);
   EXPECT_EQ(after.at("hair.dat"), "<dir>");
   after["hair.dat"] = before.at("hair.dat");
@@ -131,7 +155,7 @@ TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
 
   // A data directory that does not exist.
   EXPECT_FALSE(SaveActor(*saved_, banks_, dir_.Prefix() + "missing/", &error));
-  EXPECT_EQ(error, dir_.Prefix() + "missing/defines.dat: cannot save: No such file or directory");
+  EXPECT_EQ(error, dir_.Prefix() + "missing/defines.dat: cannot write: No such file or directory");
 }
 
 TEST(SaveActor, NewFileKeepsTheOldFilesPermissions) {

@@ -101,6 +101,45 @@ TEST(MeshFile, EndsAtZeroOrEndOfFileAndKeepsLeftoverSlots) {
   EXPECT_EQ(actor->polygons[kHead][1].textureScale, 77) << "slots past the count are not cleared";
 }
 
+// Hand-edited files end their list with a line of text: the Polygons before it load, the rest of
+// the file is ignored, and a warning says where.
+TEST(MeshFile, AHeaderThatIsNotANumberEndsTheListWithAWarning) {
+  const std::string one = "1 0 0 5\n1\t1\t1\tC1\n0\t0\t0\n";
+  std::string full;
+  for (int j = 0; j < kMaxPolygons; ++j) full += one;
+  struct Case {
+    std::string text;
+    int polygons;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {one + "end\n", 1, "head.dat:4: the polygon list ends at \"end\""},
+      {one + "end\n4 0 0 0\n9 9 9\n", 1, "head.dat:4: the polygon list ends at \"end\""},
+      {"# head\n" + one, 0, "head.dat:1: the polygon list ends at \"#\""},
+      {one + "\n\n  x4 0 0 0\n", 1, "head.dat:6: the polygon list ends at \"x4\""},
+      {one + "-\n", 1, "head.dat:4: the polygon list ends at \"-\""},
+      {one + "0x\n", 1, "head.dat:4: the polygon list ends at \"0x\""},
+      {full + "end\n", kMaxPolygons, "head.dat:382: the polygon list ends at \"end\""},
+      {one + "0\nend\n", 1, ""},  // a point count of 0 ends it first, without a word
+      {one, 1, ""},
+  };
+  for (const Case& c : cases) {
+    auto actor = std::make_unique<Actor>();
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(ParseMesh(c.text, "head.dat", kHead, *actor, &error, &warnings))
+        << c.text.substr(0, 40) << ": " << error;
+    EXPECT_EQ(actor->polygonCount[kHead], c.polygons) << c.text.substr(0, 40);
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.text.substr(0, 40);
+      EXPECT_TRUE(warnings[0].starts_with(c.warning)) << warnings[0];
+      EXPECT_TRUE(warnings[0].ends_with("; the rest of the file is ignored")) << warnings[0];
+    }
+  }
+}
+
 TEST(MeshFile, RefusesWhatWouldOverrunOrLoseTheMesh) {
   std::string full;
   for (int j = 0; j < kMaxPolygons; ++j) full += "1 0 0 0\n0\t0\t0\tC0\n0\t0\t0\n";
@@ -120,8 +159,8 @@ TEST(MeshFile, RefusesWhatWouldOverrunOrLoseTheMesh) {
        "head.dat:4: file ends early, expected a number for the x of point 2 of polygon 0"},
       {"1 0 0 0\n0\t0\t0\tC0\n0\t0",
        "head.dat:3: file ends early, expected a separator before the gam"},
-      {"1 0 0 0\n0\t0\t0\tC0\n0\t0\t0\nx4 0 0 0\n",
-       "head.dat:4: expected the point count of a polygon (a number), or the end of the file"},
+      {"1 0 0 0\n0\t0\t0\tC0\n0\t0\t0\n99999999999 0 0 0\n",
+       "head.dat:4: number \"99999999999\" is out of range"},
       {"1 0 0 0\n0\t0\t0\tCx\n", "head.dat:2: expected a number for the colour of point 0"},
       {"1 0 zero 0\n", "head.dat:1: expected the texture number of polygon 0, found \"zero\""},
   };

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "../support/file_size_limit.h"
 
 namespace kelvo {
 namespace {
@@ -153,20 +156,26 @@ TEST(HeadlessPlatform, AFailedScreenshotLeavesTheOldPicture) {
   std::filesystem::create_directories(dir);
   const auto path = dir / "keep.png";
   { std::ofstream(path) << "old"; }
-  // The temporary file's name is taken by a directory, so the write fails even for root.
-  std::filesystem::create_directories(dir / "keep.png.tmp");
   HeadlessConfig config;
   config.screenshotPath = path.string();
   HeadlessPlatform p(config);
   std::vector<uint8_t> frame(64000, 0);
   p.ShowFrame(frame.data());
   std::string error;
-  EXPECT_FALSE(p.Finish(&error));
+  {
+    // Too small a file-size limit for the picture: the write fails even for root.
+    testing::ScopedFileSizeLimit limit(16);
+    EXPECT_FALSE(p.Finish(&error));
+  }
   std::ifstream in(path);
   std::string content;
   in >> content;
   EXPECT_EQ(content, "old");
   EXPECT_TRUE(error.starts_with(path.string() + ": ")) << error;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary left";
   std::filesystem::remove_all(dir);
 }
 

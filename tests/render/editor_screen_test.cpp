@@ -23,8 +23,7 @@ class EditorScreen : public ::testing::Test {
   }
 
   void Draw(int32_t now) {
-    DrawEditorScreen(editor_, *actor_, *textures_, now,
-                     ScreenTarget{frame_, video_, *gfx_, *work_});
+    DrawEditorScreen(editor_, *actor_, *textures_, now, Drawing{frame_, video_, *gfx_, *work_});
   }
 
   // Every pixel the text lights is in `colour` on the screen (left of the palette strip).

@@ -1,0 +1,70 @@
+// The one way a file is replaced: the new content goes into a temporary file beside the target
+// (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's mode (a
+// new file gets the mode the umask gives) and is renamed over the target; the directory is
+// flushed after the rename. Until the rename the old file is untouched, and a failure at any step
+// removes the temporary. Errors name the target and the reason.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+// A file's whole new content.
+struct FileContent {
+  std::string path;
+  std::string content;
+};
+
+// One replacement in two steps, so several files can be written in full before any is renamed:
+// Open, Write (any number of times), Prepare, then Commit. Destroying a replacement that was not
+// committed removes its temporary.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&& other) noexcept;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Creates the temporary. A target that exists but is not a regular file is refused.
+  bool Open(const std::string& target, std::string* error);
+  bool Write(const void* data, size_t size, std::string* error);
+  // Gives the temporary its mode, flushes it to disk and closes it: it is ready to commit.
+  bool Prepare(std::string* error);
+  // Renames the prepared temporary over the target, then flushes the target's directory.
+  bool Commit(std::string* error);
+  // Removes the temporary; the target stays as it was.
+  void Abandon();
+
+  const std::string& target() const { return target_; }
+
+ private:
+  bool Fail(std::string_view step, int number, std::string* error);
+
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  mode_t mode_ = 0;
+  bool prepared_ = false;
+};
+
+// Replaces one file with `content`.
+bool ReplaceFile(const std::string& target, std::string_view content, std::string* error);
+
+// Replaces several files all or nothing, as far as a file system allows: every temporary is
+// written and flushed before the first rename, so a failure while writing leaves every old file
+// whole. Only a failing rename (which the checks before make unlikely) can leave the files before
+// it replaced.
+bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error);
+
+// A write past the process's file-size limit then fails with EFBIG, reported like a full disk,
+// instead of ending the program. Called at start-up with the break hook.
+void IgnoreFileSizeSignal();
+
+}  // namespace kelvo

@@ -1,0 +1,22 @@
+// Indexed PNG output for screenshots, exported tiles and contact sheets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/video.h"
+
+namespace kelvo {
+
+// A width x height picture of palette indices (row-major) as the bytes of an 8-bit indexed PNG.
+// `registers` are the 6-bit colour-register values, widened with Widen6. With transparentIndex in
+// 0..255 that colour is fully transparent. False with `error` saying why.
+bool EncodeIndexedPng(int width, int height, const uint8_t* pixels,
+                      const ColourRegisters& registers, int transparentIndex, std::string* png,
+                      std::string* error);
+
+// The same picture replacing the file at `path` (see ReplaceFile); errors name the path.
+bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
+                     const ColourRegisters& registers, int transparentIndex, std::string* error);
+
+}  // namespace kelvo

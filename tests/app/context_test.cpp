@@ -1,0 +1,67 @@
+// The program's export on its context: what the job is built from.
+#include "app/context.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../support/actor_builders.h"
+#include "../support/null_platform.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("kelvo-context-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  std::ostringstream out, errors;
+  context->out = &out;
+  context->errors = &errors;
+  BuildTrigTables(context->gfx.trig);
+  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+  testing::AddSquare(context->actor, 0, 0, -60, 0, 30, 20);
+  testing::AddSquare(context->actor, 4, -15, 40, 0, 12, 40);
+  context->actor.settings.endExportFrame = 2;
+  std::string error;
+
+  ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
+  const std::string all = Read("tiles020.art");
+  EXPECT_EQ(platform.framesShown, 16);
+  EXPECT_EQ(out.str(), "") << "the editor's export prints no summary";
+
+  // Limbs hidden or left out in the editor are still exported.
+  context->editor.limbHidden.fill(1);
+  context->editor.currentLimbOnly = 1;
+  ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
+  EXPECT_EQ(Read("tiles020.art"), all);
+
+  context->editor.framesPerObject = 5;
+  context->automakeMode = true;
+  context->actor.settings.endExportFrame = 60;
+  ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
+  EXPECT_EQ(platform.framesShown, 16 + 16 + 52 * 5);
+  EXPECT_TRUE(out.str().starts_with("kelvo: wrote ")) << out.str();
+  EXPECT_TRUE(errors.str().starts_with("kelvo: warning: End export frame 60")) << errors.str();
+
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,60 @@
+// What an export needs, without the program around it: the model, the working buffers and two
+// streams that keep what the export reports.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "export/export.h"
+#include "gfx/gfx.h"
+#include "platform/video.h"
+
+namespace kelvo::testing {
+
+// A screen that only counts the pictures shown.
+class CountingScreen : public VideoOut {
+ public:
+  void SetGraphicsMode(const ColourRegisters&) override {}
+  void ShowFrame(const uint8_t*) override { ++framesShown; }
+  void SetTextMode() override {}
+  int framesShown = 0;
+};
+
+struct ExportPieces {
+  ExportPieces() {
+    BuildTrigTables(gfx->trig);
+    EnterGraphicsMode(*video, screen, palette, *frame);
+  }
+
+  ExportJob Job() {
+    return {.actor = *actor,
+            .textures = *textures,
+            .palette = palette,
+            .framesPerObject = framesPerObject,
+            .pngDirectory = pngDirectory,
+            .drawing = {*frame, *video, *gfx, *render},
+            .tiles = *tiles,
+            .out = out,
+            .errors = errors,
+            .printSummary = printSummary};
+  }
+
+  // Large tables live on the heap.
+  std::unique_ptr<Actor> actor = std::make_unique<Actor>();
+  std::unique_ptr<TextureBanks> textures = std::make_unique<TextureBanks>();
+  Palette palette{};
+  int framesPerObject = 8;
+  std::string pngDirectory;
+  bool printSummary = false;
+  CountingScreen screen;
+  std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
+  std::unique_ptr<VideoState> video = std::make_unique<VideoState>();
+  std::unique_ptr<Gfx> gfx = std::make_unique<Gfx>();
+  std::unique_ptr<RenderWork> render = std::make_unique<RenderWork>();
+  std::unique_ptr<TileWriter> tiles = std::make_unique<TileWriter>();
+  std::ostringstream out;
+  std::ostringstream errors;
+};
+
+}  // namespace kelvo::testing

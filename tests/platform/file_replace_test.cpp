@@ -1,0 +1,179 @@
+// Replacing files: the old file stays whole until the new one is complete, and nothing is left
+// behind when a step fails.
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "../support/file_size_limit.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kelvo-replace-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static void Write(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Every entry of the directory with its content ("<dir>" for a directory).
+  std::map<std::string, std::string> Entries() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      entries[entry.path().filename().string()] =
+          entry.is_directory() ? "<dir>" : Read(entry.path().string());
+    }
+    return entries;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileReplaceTest, ReplacesTheContentAndKeepsTheMode) {
+  Write(Path("kept.dat"), "old content, longer than the new");
+  ::chmod(Path("kept.dat").c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(Path("kept.dat"), "new", &error)) << error;
+  ASSERT_TRUE(ReplaceFile(Path("fresh.dat"), "", &error)) << error;
+  EXPECT_EQ(Entries(),
+            (std::map<std::string, std::string>{{"fresh.dat", ""}, {"kept.dat", "new"}}));
+
+  struct stat kept {};
+  struct stat fresh {};
+  ASSERT_EQ(::stat(Path("kept.dat").c_str(), &kept), 0);
+  ASSERT_EQ(::stat(Path("fresh.dat").c_str(), &fresh), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fresh.st_mode & 07777, 0666u & ~mask) << "a new file gets the usual mode";
+}
+
+TEST_F(FileReplaceTest, ASymlinkIsReplacedNotWrittenThrough) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  Write((outside / "real.dat").string(), "elsewhere");
+  fs::create_directory(dir_ / "data");
+  fs::create_symlink(outside / "real.dat", dir_ / "data" / "link.dat");
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(Path("data/link.dat"), "new", &error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir_ / "data" / "link.dat"));
+  EXPECT_EQ(Read(Path("data/link.dat")), "new");
+  EXPECT_EQ(Read((outside / "real.dat").string()), "elsewhere");
+}
+
+TEST_F(FileReplaceTest, FailuresNameTheTargetAndLeaveEverythingAsItWas) {
+  Write(Path("old.dat"), "old");
+  fs::create_directory(dir_ / "a directory");
+  const auto before = Entries();
+  struct Case {
+    const char* name;
+    const char* target;
+    std::string message;  // after "<target>: "
+    bool needsNonRoot;
+  };
+  const Case cases[] = {
+      {"missing directory", "missing/new.dat", "cannot write: No such file or directory", false},
+      {"target is a directory", "a directory", "cannot write: not a regular file", false},
+      {"file-size limit", "old.dat", "cannot write: File too large", false},
+      {"read-only directory", "old.dat", "cannot write: Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsNonRoot && ::geteuid() == 0) continue;  // root writes into any directory
+    const std::string target = Path(c.target);
+    const std::string content(4096, 'x');
+    std::string error;
+    bool ok = true;
+    if (std::string(c.name) == "file-size limit") {
+      testing::ScopedFileSizeLimit limit(100);
+      ok = ReplaceFile(target, content, &error);
+    } else if (std::string(c.name) == "read-only directory") {
+      fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+      ok = ReplaceFile(target, content, &error);
+      fs::permissions(dir_, fs::perms::owner_all);
+    } else {
+      ok = ReplaceFile(target, content, &error);
+    }
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(error, target + ": " + c.message) << c.name;
+    EXPECT_EQ(Entries(), before) << c.name << ": the old file whole, no temporary left";
+  }
+}
+
+TEST_F(FileReplaceTest, SeveralFilesAreWrittenInFullBeforeAnyIsReplaced) {
+  Write(Path("a.dat"), "old a");
+  Write(Path("b.dat"), "old b");
+  fs::create_directory(dir_ / "c.dat");
+  const auto before = Entries();
+  std::string error;
+  // The third cannot be written: neither of the first two is replaced.
+  EXPECT_FALSE(ReplaceFiles(
+      {{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}, {Path("c.dat"), ""}}, &error));
+  EXPECT_EQ(error, Path("c.dat") + ": cannot write: not a regular file");
+  EXPECT_EQ(Entries(), before);
+  {
+    testing::ScopedFileSizeLimit limit(8);
+    EXPECT_FALSE(
+        ReplaceFiles({{Path("a.dat"), "new a"}, {Path("b.dat"), std::string(64, 'b')}}, &error));
+  }
+  EXPECT_EQ(Entries(), before);
+
+  fs::remove(dir_ / "c.dat");
+  ASSERT_TRUE(ReplaceFiles({{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}}, &error)) << error;
+  EXPECT_EQ(Entries(),
+            (std::map<std::string, std::string>{{"a.dat", "new a"}, {"b.dat", "new b"}}));
+}
+
+TEST_F(FileReplaceTest, TheTwoStepsAndWhatAnAbandonedReplacementLeaves) {
+  Write(Path("art.dat"), "old");
+  std::string error;
+  {
+    FileReplacement file;
+    ASSERT_TRUE(file.Open(Path("art.dat"), &error)) << error;
+    ASSERT_TRUE(file.Write("ne", 2, &error)) << error;
+    ASSERT_TRUE(file.Write("w", 1, &error)) << error;
+    ASSERT_TRUE(file.Prepare(&error)) << error;
+    // Prepared: the temporary beside the target holds everything, the target is untouched.
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.begin()->first.rfind(".kelvo-", 0), 0u) << entries.begin()->first;
+    EXPECT_EQ(entries.begin()->second, "new");
+    EXPECT_EQ(Read(Path("art.dat")), "old");
+    // Never committed: the temporary goes with it.
+  }
+  EXPECT_EQ(Entries(), (std::map<std::string, std::string>{{"art.dat", "old"}}));
+
+  FileReplacement file;
+  ASSERT_TRUE(file.Open(Path("art.dat"), &error)) << error;
+  ASSERT_TRUE(file.Write("new", 3, &error)) << error;
+  EXPECT_FALSE(file.Commit(&error)) << "not prepared";
+  EXPECT_EQ(Entries(), (std::map<std::string, std::string>{{"art.dat", "old"}}));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,91 @@
+// The layer check (tools/check_layers, run by ctest as LayerOrder) on small source trees: it must
+// catch every include that reaches up, and only those.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the check on a tree holding one file, src/<folder>/file.h, with the given line.
+Outcome CheckTree(const std::string& folder, const std::string& line) {
+  std::string pattern = (fs::temp_directory_path() / "kelvo-layers-XXXXXX").string();
+  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = fs::path(pattern) / "src";
+  fs::create_directories(root / folder);
+  fs::create_directories(root / "gfx");  // another folder, holding nothing to complain about
+  std::ofstream(root / folder / "file.h") << "// A file.\n#pragma once\n\n" << line << "\n";
+
+  Outcome outcome;
+  const std::string command =
+      "bash '" KELVO_SOURCE_DIR "/tools/check_layers' '" + root.string() + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  char buffer[512];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    outcome.output += buffer;
+  }
+  const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  fs::remove_all(pattern);
+  return outcome;
+}
+
+TEST(CheckLayers, CatchesEveryIncludeThatReachesUpAndNothingElse) {
+  struct Case {
+    const char* folder;
+    const char* line;
+    const char* complaint;  // nullptr: the tree passes
+  };
+  const Case cases[] = {
+      {"platform", "#include \"platform/keys.h\"", nullptr},
+      {"platform", "#include <SDL.h>", nullptr},
+      {"platform", "#include \"gfx/framebuffer.h\"",
+       "file.h:4: platform may not include \"gfx/framebuffer.h\" (platform uses no other folder)"},
+      {"gfx", "#include \"platform/video.h\"", nullptr},
+      {"gfx", "#include \"model/actor.h\"",
+       "gfx may not include \"model/actor.h\" (gfx uses only platform)"},
+      {"model", "#include \"gfx/descriptor.h\"", nullptr},
+      {"render", "#include \"editor/editor_state.h\"", nullptr},
+      {"editor", "#include \"render/render_actor.h\"",
+       "editor may not include \"render/render_actor.h\" (editor uses only platform, gfx, model)"},
+      {"export", "#include \"app/context.h\"", "export may not include \"app/context.h\""},
+      {"export", "  #  include \"app/context.h\"", "export may not include \"app/context.h\""},
+      {"app", "#include \"export/export.h\"", nullptr},
+      {"app", "#include \"scanner.h\"", nullptr},  // its own folder
+      {"model", "#include \"../app/context.h\"", "reaches out of its folder by a relative path"},
+      {"model", "#include \"third_party/x.h\"", "is from no folder of the layer order"},
+      {"render", "#include <SDL.h>", "file.h:4: SDL is the platform's alone"},
+      {"plugins", "#include <cstdint>", "plugins/: a folder with no place in the layer order"},
+      {"gfx", "// #include \"app/context.h\" is how it was done before", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = CheckTree(c.folder, c.line);
+    if (c.complaint == nullptr) {
+      EXPECT_EQ(outcome.status, 0) << c.folder << ": " << c.line << "\n" << outcome.output;
+    } else {
+      EXPECT_EQ(outcome.status, 1) << c.folder << ": " << c.line << "\n" << outcome.output;
+      EXPECT_NE(outcome.output.find(c.complaint), std::string::npos)
+          << c.folder << ": " << c.line << "\n"
+          << outcome.output;
+      EXPECT_NE(outcome.output.find("check_layers: 1 include(s) break the layer order"),
+                std::string::npos)
+          << outcome.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
