@@ -1,5 +1,4 @@
 #include "app/main_loop.h"
-
 #include "editor/key_map.h"
 
 namespace kelvo {
