@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+
 #include "editor/key_map.h"
 
 namespace kelvo {
