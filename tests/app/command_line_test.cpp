@@ -72,6 +72,13 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_TRUE(line.version);
 }
 
+TEST(CommandLine, AStoppedClockWithoutPausesIsFine) {
+  CommandLine line;
+  std::string error;
+  EXPECT_TRUE(Parse({"--clock-step", "0", "--keys", "a b S+Up"}, line, &error)) << error;
+  EXPECT_EQ(line.platform.clockStepMs, 0);
+}
+
 TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
   struct Case {
     std::vector<const char*> words;
@@ -88,6 +95,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--screenshot="}, "--screenshot needs a file name"},
       {{"--keys", "r Bogus"}, "'Bogus'"},
       {{"--headless=yes"}, "--headless takes no value"},
+      // A stopped clock never lets a pause pass: the run would never end.
+      {{"--clock-step", "0", "--keys", "a +5 b"}, "--clock-step 0 stops the clock"},
+      {{"--keys", "+1s", "--clock-step=0"}, "--clock-step 0 stops the clock"},
   };
   for (const Case& c : cases) {
     CommandLine line;
