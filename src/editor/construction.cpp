@@ -1,4 +1,5 @@
 #include "editor/commands.h"
+#include "gfx/fixed.h"
 
 namespace kelvo {
 
@@ -10,7 +11,7 @@ bool IsShaded(const Actor& actor, int limb, int slot) {
 
 // Negation as the 16-bit words do it: -(-32768) stays -32768.
 int16_t Negated(int16_t value) {
-  return static_cast<int16_t>(-int{value});
+  return fixed::Wrap16(-int{value});
 }
 
 // The right side's limbs pair with the left side's; the body's middle mirrors onto itself.

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "editor/commands.h"
+#include "gfx/fixed.h"
 
 namespace kelvo {
 
@@ -10,7 +11,7 @@ constexpr int kPositionLimit = 9999;
 
 // Sums are made in int and stored back wrapping like the 16-bit words they live in.
 void AddWrapping(int16_t& value, int amount) {
-  value = static_cast<int16_t>(static_cast<uint16_t>(value + amount));
+  value = fixed::Wrap16(value + amount);
 }
 
 void Clamp(int16_t& value) {
@@ -140,7 +141,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         const int partner = MirrorPartner(limb);
         if (partner >= 0) {
           Vec3 mirrored = joint;
-          mirrored.x = static_cast<int16_t>(static_cast<uint16_t>(-joint.x));
+          mirrored.x = fixed::Wrap16(-joint.x);
           s.actor.limbs[partner].joint = mirrored;
         }
         ShowPosition(s, joint);

@@ -1,4 +1,5 @@
 #include "editor/commands.h"
+#include "gfx/fixed.h"
 
 namespace kelvo {
 
@@ -23,10 +24,6 @@ bool CurrentIsTextured(const Session& s) {
 // The last column of a row: no colour column in the angle row or on a textured polygon.
 int LastColumn(const Session& s, int row) {
   return row == kAngleRow || CurrentIsTextured(s) ? 2 : kColourColumn;
-}
-
-int16_t Wrap16(int value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
 // The colour word of vertex entry k of a shaded descriptor (entries are position, colour).
@@ -60,16 +57,16 @@ void StoreCell(Session& s, Cell c, int value) {
     AngleOf(polygon, c.column) = static_cast<uint8_t>(value);
   } else if (c.column == kColourColumn) {
     RenderDescriptor& d = s.actor.descriptors[limb][slot];
-    ColourWord(d, c.row) = Wrap16(value);
+    ColourWord(d, c.row) = fixed::Wrap16(value);
     // The closing entry repeats point 0, so the outline's last edge shades back to it.
     if (d.vertexCount >= 0 && 2 * d.vertexCount + 1 < static_cast<int>(d.entries.size())) {
       ColourWord(d, d.vertexCount) = ColourWord(d, 0);
     }
   } else if (c.column == 2 && CurrentIsTextured(s)) {
     // A texture lies flat in z: all four points share it.
-    for (auto& point : polygon.points) point[2] = Wrap16(value);
+    for (auto& point : polygon.points) point[2] = fixed::Wrap16(value);
   } else {
-    polygon.points[c.row][c.column] = Wrap16(value);
+    polygon.points[c.row][c.column] = fixed::Wrap16(value);
   }
 }
 
@@ -183,7 +180,7 @@ void NegateCell(Session& s) {
   // Only this point, also for the shared z of a textured polygon.
   int16_t& coordinate =
       s.actor.polygons[s.editor.currentLimb][CurrentPolygonOf(s.editor)].points[c.row][c.column];
-  coordinate = Wrap16(-coordinate);
+  coordinate = fixed::Wrap16(-coordinate);
 }
 
 }  // namespace kelvo
