@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "editor/commands.h"
 #include "model/files.h"
@@ -99,7 +100,8 @@ void SaveModel(Session& s) {
 // A failed load leaves the Actor as it was.
 void LoadModel(Session& s) {
   std::string error;
-  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error)) {
+  std::vector<std::string> warnings;
+  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error, &warnings)) {
     ReportFileError(s, "not loaded", error);
     return;
   }
@@ -107,6 +109,9 @@ void LoadModel(Session& s) {
   s.editor.modelView.z = s.actor.settings.modelViewZ;
   ApplyColumnRule(s.editor, s.actor);
   s.matchesFiles = true;
+  if (s.errors != nullptr) {
+    for (const std::string& warning : warnings) *s.errors << "kelvo: warning: " << warning << '\n';
+  }
   PostMessage(s.editor, slot::kLoaded, s.now);
 }
 
