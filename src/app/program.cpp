@@ -111,7 +111,12 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     if (!context->automakeMode) platform->Print("\n");
   };
 
-  if (!context->automakeMode) ShowBanner(*platform);
+  // Whatever is printed from here on (errors, warnings, where unsaved work went) starts on a
+  // line of its own.
+  if (!context->automakeMode) {
+    ShowBanner(*platform);
+    endPromptLine();
+  }
   StartTimers(context->editor.timers, platform->Milliseconds());
   platform->InstallBreakHook();
   if (services.loadTextures(context->textures, context->DataPath("tiles014.art")) == 0) {
@@ -122,11 +127,9 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
       !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
                           &warnings)) {
-    endPromptLine();
     Report(services, error);
     return kExitFailure;
   }
-  if (!warnings.empty()) endPromptLine();
   for (const std::string& warning : warnings) Report(services, "warning: " + warning);
   // The editor shows the first on its status line too.
   if (!warnings.empty()) {
