@@ -41,12 +41,22 @@ bool SetError(std::string* error, std::string message) {
   return false;
 }
 
-// Why a file that stands where the working file goes cannot be it.
+// Why a file that stands where the working file goes cannot be it: anything but a regular file
+// of one name. A second name (a hard link) would let the export write into a file elsewhere.
+bool UsableAsWorkingFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink <= 1;
+}
+
 std::string NotAWorkingFile(const std::string& path, mode_t mode) {
   if (S_ISLNK(mode)) {
     return path +
            ": cannot use it as the working file: it is a symbolic link, which is never "
            "followed (remove it)";
+  }
+  if (S_ISREG(mode)) {
+    return path +
+           ": cannot use it as the working file: it has another name (a hard link), "
+           "through which it is never written (remove it)";
   }
   return path + ": cannot use it as the working file: not a regular file (" + FileKindOf(mode) +
          ")";
@@ -65,7 +75,7 @@ int TakeWorkingFile(const std::string& path, const StreamWait& wait, std::string
   bool told = false;
   for (;;) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    if (::lstat(path.c_str(), &named) == 0 && !UsableAsWorkingFile(named)) {
       SetError(error, NotAWorkingFile(path, named.st_mode));
       return -1;
     }
@@ -80,7 +90,7 @@ int TakeWorkingFile(const std::string& path, const StreamWait& wait, std::string
       return -1;
     }
     struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    if (::fstat(fd, &held) != 0 || !UsableAsWorkingFile(held)) {
       SetError(error, NotAWorkingFile(path, held.st_mode));
       ::close(fd);
       return -1;

@@ -317,6 +317,9 @@ TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
       {"a dangling link", [] { fs::create_symlink("nowhere.dat", "tiles000.ar_"); },
        "tiles000.ar_: cannot use it as the working file: it is a symbolic link, which is never "
        "followed (remove it)"},
+      {"a hard link to a file", [] { fs::create_hard_link("elsewhere.dat", "tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: it has another name (a hard link), "
+       "through which it is never written (remove it)"},
       {"a directory", [] { fs::create_directory("tiles000.ar_"); },
        "tiles000.ar_: cannot use it as the working file: not a regular file (a directory)"},
   };
