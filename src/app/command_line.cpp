@@ -1,9 +1,15 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "app/new_actor.h"
 #include "platform/key_script.h"
 
 namespace kelvo {
@@ -164,8 +170,38 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   }
 
   ApplyArgumentTable(arguments, line.dataDirectory, line.automakeMode);
+  const size_t taken = line.automakeMode ? 2 : 1;
+  if (arguments.size() >= taken) line.directoryWord = arguments[taken - 1];
+  if (arguments.size() > taken) {
+    line.ignoredWords.assign(arguments.begin() + static_cast<ptrdiff_t>(taken), arguments.end());
+  }
   line.platform.headless = headless || line.automakeMode;
   return true;
+}
+
+std::vector<std::string> IgnoredWordWarnings(const CommandLine& line) {
+  std::vector<std::string> warnings;
+  for (const std::string& word : line.ignoredWords) {
+    if (!line.automakeMode && EqualsIgnoringCase(word, "-automake")) {
+      warnings.push_back("'" + word +
+                         "' after the data directory is ignored, so this is no export; "
+                         "-automake comes first: kelvo -automake " +
+                         ShellWord(line.directoryWord));
+    } else {
+      warnings.push_back("'" + word + "' is ignored: only one data directory is taken");
+    }
+  }
+  return warnings;
+}
+
+std::string DataDirectoryProblem(const CommandLine& line) {
+  if (line.dataDirectory.empty()) return "";
+  struct stat info {};
+  if (::stat(line.dataDirectory.c_str(), &info) == 0) return "";
+  const int number = errno;
+  if (number == ENOENT) return "no such directory: " + line.directoryWord + "; see --help";
+  if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
+  return line.directoryWord + ": " + std::strerror(number);
 }
 
 std::string UsageText() {

@@ -12,7 +12,9 @@ namespace kelvo {
 
 struct CommandLine {
   std::string dataDirectory;  // empty, or the directory followed by '/'
+  std::string directoryWord;  // the data directory as it was typed; empty for none
   bool automakeMode = false;
+  std::vector<std::string> ignoredWords;  // arguments after the ones the table takes
   Options options;
   PlatformChoice platform;
   bool help = false;
@@ -31,6 +33,14 @@ void ApplyArgumentTable(const std::vector<std::string>& arguments, std::string& 
 
 // False with `error` set for an unknown option or a missing or invalid option value.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string* error);
+
+// A word for each argument the table ignored (without "kelvo: warning: "); for "DIR -automake",
+// the order that runs the export.
+std::vector<std::string> IgnoredWordWarnings(const CommandLine& line);
+
+// Empty when the data directory is an existing directory (or none was named); otherwise what is
+// wrong, before anything else is tried: "no such directory: DIR; see --help".
+std::string DataDirectoryProblem(const CommandLine& line);
 
 // The text of --help.
 std::string UsageText();

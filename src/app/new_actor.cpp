@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "model/actor.h"
 #include "model/file_formats.h"
+#include "platform/file_read.h"
 
 namespace kelvo {
 
@@ -46,31 +47,10 @@ std::string Trimmed(std::string path) {
 
 // A whole regular file; FIFOs, devices and folders are refused without waiting on them.
 bool ReadSource(const std::string& path, std::string* content, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, path + ": cannot open: " + Reason(errno));
-  std::string why;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    why = Reason(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    why = "not a regular file";
-  }
-  content->clear();
-  char block[65536];
-  while (why.empty()) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = Reason(errno);
-    } else if (got == 0) {
-      break;
-    } else {
-      content->append(block, static_cast<size_t>(got));
-      if (content->size() > kLargestModelFile) why = "too large for a model file";
-    }
-  }
-  ::close(fd);
-  if (!why.empty()) return Fail(error, path + ": cannot read: " + why);
+  uint64_t size = 0;
+  if (!ReadFileStart(path, kLargestModelFile + 1, content, &size, error)) return false;
+  if (size > kLargestModelFile)
+    return Fail(error, path + ": cannot read: too large for a model file");
   return true;
 }
 

@@ -43,6 +43,7 @@ void Report(const Services& services, const std::string& message) {
 
 Services DefaultServices() {
   Services services;
+  services.dataDirectoryProblem = DataDirectoryProblem;
   services.makePlatform = MakePlatform;
   services.loadTextures = LoadTextures;
   services.readPalette = ReadPalette;
@@ -56,19 +57,22 @@ Services DefaultServices() {
   return services;
 }
 
-std::string BannerText() {
+std::string BannerText(bool prompt) {
   const std::string dashes(79, '-');
   std::string text = dashes + "\n";
   for (const char* line : kNotice) text += std::string(line) + "\n";
-  text += dashes + "\n\n(hit the space bar to continue)";
+  text += dashes + "\n";
+  if (prompt) text += "\n(hit the space bar to continue)";
   return text;
 }
 
 void ShowBanner(Platform& platform) {
   while (platform.KeyWaiting()) platform.ReadKey();
   platform.ClearConsole();
-  platform.Print(BannerText());
-  if (platform.ConsoleIsInteractive()) {
+  // A prompt nobody can answer is not shown: a log or a pipe gets whole lines only.
+  const bool waits = platform.ConsoleIsInteractive();
+  platform.Print(BannerText(waits));
+  if (waits) {
     while (platform.ReadKey() != ' ') {
     }
   }
@@ -92,6 +96,11 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   if (!line.newDirectory.empty()) {
     return RunNewActor(line.newDirectory, services.out, services.errors);
   }
+  // Before anything else: "kelvo -h" names a data directory that is not there.
+  if (const std::string problem = services.dataDirectoryProblem(line); !problem.empty()) {
+    Report(services, problem);
+    return kExitFailure;
+  }
 
   std::unique_ptr<Platform> platform = services.makePlatform(line.platform, &error);
   if (platform == nullptr) {
@@ -106,21 +115,33 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   if (services.out != nullptr) context->out = services.out;
   if (services.errors != nullptr) context->errors = services.errors;
 
-  // The banner's prompt leaves the cursor at the end of its line.
+  // The banner's prompt, where it is shown, leaves the cursor at the end of its line.
+  const bool prompted = !context->automakeMode && platform->ConsoleIsInteractive();
+  bool promptLineOpen = false;
   auto endPromptLine = [&] {
-    if (!context->automakeMode) platform->Print("\n");
+    if (promptLineOpen) platform->Print("\n");
+    promptLineOpen = false;
   };
 
-  // Whatever is printed from here on (errors, warnings, where unsaved work went) starts on a
+  // Whatever is printed from here on (warnings, errors, where unsaved work went) starts on a
   // line of its own.
   if (!context->automakeMode) {
     ShowBanner(*platform);
+    promptLineOpen = prompted;
     endPromptLine();
   }
+  const std::vector<std::string> ignored = IgnoredWordWarnings(line);
+  for (const std::string& warning : ignored) Report(services, "warning: " + warning);
   StartTimers(context->editor.timers, platform->Milliseconds());
   platform->InstallBreakHook();
-  if (services.loadTextures(context->textures, context->DataPath("tiles014.art")) == 0) {
+  std::string texturesError;
+  if (services.loadTextures(context->textures, context->DataPath("tiles014.art"), &texturesError) ==
+      0) {
     PostMessage(context->editor, slot::kTexturesError, platform->Milliseconds());
+    Report(services, "warning: error loading textures: " +
+                         (texturesError.empty() ? std::string("the texture file was refused")
+                                                : texturesError) +
+                         "; the textures stay blank");
   }
   // A model that cannot be read stops the run here, still in text mode.
   std::vector<std::string> warnings;
@@ -168,7 +189,8 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     Report(services, error);
   }
   if (!context->automakeMode) {
-    ShowBanner(*platform);
+    ShowBanner(*platform);  // clears the screen on a terminal: the line before needs no end
+    promptLineOpen = prompted;
     endPromptLine();
   }
   return context->failed ? kExitFailure : kExitNormal;

@@ -19,9 +19,11 @@ constexpr int kExitFailure = 2;
 
 // The operations the run calls, so a test can stand in for any of them.
 struct Services {
+  // Empty when the data directory is there, else what is wrong with it (checked before all else).
+  std::function<std::string(const CommandLine&)> dataDirectoryProblem = DataDirectoryProblem;
   std::function<std::unique_ptr<Platform>(const PlatformChoice&, std::string*)> makePlatform =
       MakePlatform;
-  std::function<int(TextureBanks&, const std::string&)> loadTextures;
+  std::function<int(TextureBanks&, const std::string&, std::string*)> loadTextures;
   std::function<bool(Palette&, const std::string&, std::string*)> readPalette;
   std::function<bool(Actor&, const TextureBanks&, const std::string&, std::string*,
                      std::vector<std::string>*)>
@@ -38,10 +40,10 @@ struct Services {
 Services DefaultServices();
 
 // Discards waiting keys, prints the banner, waits for the space bar (only on a console someone
-// can answer), discards waiting keys again.
+// can answer), discards waiting keys again. A banner that does not wait has no prompt.
 void ShowBanner(Platform& platform);
-// The banner's text, prompt included (no line end after the prompt).
-std::string BannerText();
+// The banner's text: with the prompt (no line end after it), or without it, ending its last line.
+std::string BannerText(bool prompt = true);
 
 int RunProgram(int argc, const char* const* argv, const Services& services);
 

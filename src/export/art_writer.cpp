@@ -1,13 +1,20 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ostream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "export/export.h"
 #include "model/actor.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
@@ -29,10 +36,112 @@ void PutLe32(std::vector<uint8_t>& out, int32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
 }
 
+bool SetError(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+// Why a file that stands where the working file goes cannot be it: anything but a regular file
+// of one name. A second name (a hard link) would let the export write into a file elsewhere.
+bool UsableAsWorkingFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink <= 1;
+}
+
+std::string NotAWorkingFile(const std::string& path, mode_t mode) {
+  if (S_ISLNK(mode)) {
+    return path +
+           ": cannot use it as the working file: it is a symbolic link, which is never "
+           "followed (remove it)";
+  }
+  if (S_ISREG(mode)) {
+    return path +
+           ": cannot use it as the working file: it has another name (a hard link), "
+           "through which it is never written (remove it)";
+  }
+  return path + ": cannot use it as the working file: not a regular file (" + FileKindOf(mode) +
+         ")";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the working file (creating it when missing) and locks it for this export alone. The lock
+// is taken on what the name holds when it is granted: an export that failed before removes its
+// file, and a lock on that unlinked file would keep nobody out.
+int TakeWorkingFile(const std::string& path, const StreamWait& wait, std::string* error) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  bool told = false;
+  for (;;) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && !UsableAsWorkingFile(named)) {
+      SetError(error, NotAWorkingFile(path, named.st_mode));
+      return -1;
+    }
+    const int fd = ::open(path.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        SetError(error, NotAWorkingFile(path, S_IFLNK));
+      } else {
+        SetError(error, path + ": cannot create: " + Reason());
+      }
+      return -1;
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !UsableAsWorkingFile(held)) {
+      SetError(error, NotAWorkingFile(path, held.st_mode));
+      ::close(fd);
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // A file system without locks cannot tell two exports apart; go on as one would alone.
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      if (waited >= wait.milliseconds) {
+        ::close(fd);
+        SetError(error, path + ": another export in this directory still holds it after " +
+                            std::to_string(waited / 1000) + " s; nothing was exported");
+        return -1;
+      }
+      if (!told && wait.notices != nullptr) {
+        *wait.notices << "kelvo: " << path
+                      << ": another export is working in this directory; waiting for it to "
+                         "finish\n";
+        wait.notices->flush();
+        told = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (::lstat(path.c_str(), &named) == 0 && SameFile(named, held)) return fd;
+    ::close(fd);  // removed or replaced meanwhile: start again on what the name holds now
+  }
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
 }  // namespace
 
+TileWriter::~TileWriter() {
+  if (stream >= 0) ::close(stream);
+}
+
 bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
-                     std::string* error) {
+                     std::string* error, const StreamWait& wait) {
+  CloseTileStream(writer, true);
   writer.header = ArtHeader{};
   writer.header.firstTile = firstTileNumber;
   writer.header.lastTile = static_cast<int32_t>(firstTileNumber) + kTileCapacity - 1;
@@ -40,13 +149,16 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
   writer.width.fill(0);
   writer.height.fill(0);
   for (auto& word : writer.animation) word.fill(0);
-  if (writer.stream != nullptr) std::fclose(writer.stream);
   writer.streamPath = streamPath;
-  writer.stream = std::fopen(streamPath.c_str(), "wb");
-  if (writer.stream == nullptr) {
-    if (error) *error = streamPath + ": cannot create: " + Reason();
+  writer.streamBytes = 0;
+  const int fd = TakeWorkingFile(streamPath, wait, error);
+  if (fd < 0) return false;
+  if (::ftruncate(fd, 0) != 0) {
+    SetError(error, streamPath + ": cannot write: " + Reason());
+    ::close(fd);
     return false;
   }
+  writer.stream = fd;
   return true;
 }
 
@@ -99,10 +211,12 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
       for (int y = minY; y <= maxY; ++y) *out++ = pixels[y * kScreenWidth + x];
     }
     const size_t size = static_cast<size_t>(out - writer.crop.data());
-    if (std::fwrite(writer.crop.data(), 1, size, writer.stream) != size) {
-      if (error) *error = writer.streamPath + ": cannot write: " + Reason();
+    if (writer.stream < 0 || !WriteAll(writer.stream, writer.crop.data(), size)) {
+      SetError(error, writer.streamPath + ": cannot write: " +
+                          (writer.stream < 0 ? std::string(std::strerror(EBADF)) : Reason()));
       return CaptureOutcome::kFailed;
     }
+    writer.streamBytes += size;
   }
   // An empty picture keeps the slot's 0 x 0 entry and contributes no pixels.
   ++writer.tileSlot;
@@ -111,18 +225,33 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
 }
 
 bool EndTileStream(TileWriter& writer, std::string* error) {
-  if (writer.stream == nullptr) return true;
-  const bool failed = std::ferror(writer.stream) != 0;
-  const bool closeFailed = std::fclose(writer.stream) != 0;
-  writer.stream = nullptr;
-  if (failed || closeFailed) {
-    if (error) *error = writer.streamPath + ": cannot write: " + Reason();
-    return false;
+  if (writer.stream >= 0) return true;
+  return SetError(error, writer.streamPath + ": cannot write: " + std::strerror(EBADF));
+}
+
+bool ReadTileStream(const TileWriter& writer, uint64_t offset, void* out, size_t size,
+                    std::string* error) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = writer.stream < 0 ? -1
+                                        : ::pread(writer.stream, bytes + got, size - got,
+                                                  static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      return SetError(error, writer.streamPath + ": cannot read: " +
+                                 (writer.stream < 0 ? std::strerror(EBADF) : Reason()));
+    }
+    if (n == 0) {
+      return SetError(error, writer.streamPath + ": ended before every tile's pixels were read");
+    }
+    got += static_cast<size_t>(n);
   }
   return true;
 }
 
-bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error) {
+bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, FileReplacement& out,
+                    std::string* error) {
   std::vector<uint8_t> head;
   head.reserve(4016);
   PutLe32(head, writer.header.version);
@@ -133,28 +262,39 @@ bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, st
   for (int16_t h : writer.height) PutLe16(head, h);
   for (const auto& word : writer.animation) head.insert(head.end(), word.begin(), word.end());
 
-  const int in = ::open(writer.streamPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    if (error) *error = writer.streamPath + ": cannot read: " + Reason();
-    return false;
-  }
-  FileReplacement out;
-  bool ok = out.Open(outputPath, error) && out.Write(head.data(), head.size(), error);
+  if (!out.Open(outputPath, error) || !out.Write(head.data(), head.size(), error)) return false;
   std::vector<uint8_t> buffer(1 << 16);
-  while (ok) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (error) *error = writer.streamPath + ": cannot read: " + Reason();
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      ok = out.Write(buffer.data(), static_cast<size_t>(n), error);
+  for (uint64_t at = 0; at < writer.streamBytes;) {
+    const size_t size =
+        static_cast<size_t>(std::min<uint64_t>(buffer.size(), writer.streamBytes - at));
+    if (!ReadTileStream(writer, at, buffer.data(), size, error) ||
+        !out.Write(buffer.data(), size, error)) {
+      out.Abandon();
+      return false;
+    }
+    at += size;
+  }
+  return out.Prepare(error);
+}
+
+bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error) {
+  FileReplacement out;
+  return PrepareArtFile(writer, outputPath, out, error) && out.Commit(error);
+}
+
+void CloseTileStream(TileWriter& writer, bool keep) {
+  if (writer.stream < 0) return;
+  if (!keep) {
+    // Only what this export wrote goes: the name may hold another file by now.
+    struct stat held {
+    }, named{};
+    if (::fstat(writer.stream, &held) == 0 && ::lstat(writer.streamPath.c_str(), &named) == 0 &&
+        SameFile(held, named)) {
+      ::unlink(writer.streamPath.c_str());
     }
   }
-  ::close(in);
-  return ok && out.Prepare(error) && out.Commit(error);
+  ::close(writer.stream);  // releases the lock, after the file is gone
+  writer.stream = -1;
 }
 
 }  // namespace kelvo

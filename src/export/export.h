@@ -2,14 +2,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "gfx/descriptor.h"
 #include "gfx/framebuffer.h"
 #include "model/actor.h"
+#include "platform/file_replace.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -35,8 +36,18 @@ struct CapturedTile {
   int16_t minY = 0;
 };
 
-// One export's header, tables and open pixel stream.
+// How long an export waits for another export that holds the working file of the same directory.
+constexpr int kStreamWaitMs = 60000;
+
+// One export's header, tables and pixel stream. The stream is the working file, held open (and
+// locked) by this export alone from BeginTileStream to CloseTileStream; everything the export
+// reads back from it comes through that descriptor, never by name.
 struct TileWriter {
+  TileWriter() = default;
+  ~TileWriter();
+  TileWriter(const TileWriter&) = delete;
+  TileWriter& operator=(const TileWriter&) = delete;
+
   ArtHeader header;
   std::array<int16_t, kTileCapacity> width{};
   std::array<int16_t, kTileCapacity> height{};
@@ -44,15 +55,25 @@ struct TileWriter {
   int16_t tileSlot = 0;
   int16_t firstTileNumber = 0;
   std::string streamPath;
-  std::FILE* stream = nullptr;
+  int stream = -1;                          // the working file's descriptor, -1 when none is held
+  uint64_t streamBytes = 0;                 // pixels appended so far
   std::array<uint8_t, kFrameBytes> crop{};  // one tile's pixels on their way to the stream
+};
+
+// How BeginTileStream waits for the working file when another export holds it.
+struct StreamWait {
+  int milliseconds = kStreamWaitMs;
+  std::ostream* notices = nullptr;  // told once that the export waits
 };
 
 enum class CaptureOutcome { kWritten, kNoRoom, kFailed };
 
-// Fills the header, clears the tables and creates the pixel stream at streamPath.
+// Fills the header, clears the tables and takes the pixel stream at streamPath: created if it is
+// missing, never through a symbolic link and never when it is a FIFO, device or directory, and
+// locked for this export alone (waiting as `wait` says while another export holds it), then
+// emptied. A stream held before by the same writer is closed first and kept.
 bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
-                     std::string* error);
+                     std::string* error, const StreamWait& wait = {});
 
 // Aligns the slot for the first view of an animation's first frame, crops the picture to its
 // non-background pixels, records size and offsets and appends the pixels column by column.
@@ -60,12 +81,25 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
 CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
                            CapturedTile* captured, std::string* error);
 
-// Closes the pixel stream; false when buffered pixels could not be written.
+// The end of the captures. The stream stays held until CloseTileStream.
 bool EndTileStream(TileWriter& writer, std::string* error);
 
-// Writes the output file from the header, the tables and the closed stream. The file is built
-// under a temporary name beside it and renamed into place only when complete.
+// `size` bytes of the stream at `offset`, read back through the held descriptor; an error when
+// the stream has fewer.
+bool ReadTileStream(const TileWriter& writer, uint64_t offset, void* out, size_t size,
+                    std::string* error);
+
+// Writes the whole output file from the header, the tables and the stream into `out`, a
+// replacement of outputPath that is prepared but not yet renamed into place: the caller commits
+// it once everything else of the export is written.
+bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, FileReplacement& out,
+                    std::string* error);
+// PrepareArtFile, then the rename into place.
 bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
+
+// Lets the stream go: kept on disk after a complete export; removed after a failed one, so no
+// half-written working file is left. Either way the lock is released.
+void CloseTileStream(TileWriter& writer, bool keep);
 
 // What one export reads, draws with and reports to.
 struct ExportJob {
@@ -82,12 +116,16 @@ struct ExportJob {
   // Where the actor stands before the viewer: the editor's normal (not magnified) view, which
   // the user may have moved; nullptr for the settings' placement (0, y, z).
   const Vec3* modelView = nullptr;
+  // How long to wait for another export working in the same directory.
+  int streamWaitMs = kStreamWaitMs;
 };
 
 // Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with
 // a picture directory, the pictures. False (with `error` naming the file and the reason) when a
-// file could not be created or written. An existing output file is never destroyed by a failed
-// export.
+// file could not be created or written. The ART file is renamed into place last, when everything
+// else was written, so a failed export never replaces it; a failed export removes its working
+// file. Two exports in one directory never mix: the second waits for the first. An empty frame
+// range and an export whose every picture is empty still write the file, with a warning.
 bool ExportSprites(const ExportJob& job, std::string* error);
 
 }  // namespace kelvo

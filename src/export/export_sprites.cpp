@@ -16,6 +16,25 @@ uint8_t NextSpinAngle(uint8_t angle, int framesPerObject) {
   return static_cast<uint8_t>(angle + 32);
 }
 
+// Lets the working file go when the export ends: kept only after the export completed.
+class HeldStream {
+ public:
+  explicit HeldStream(TileWriter& writer) : writer_(writer) {}
+  ~HeldStream() { CloseTileStream(writer_, keep_); }
+  HeldStream(const HeldStream&) = delete;
+  HeldStream& operator=(const HeldStream&) = delete;
+  void Keep() { keep_ = true; }
+
+ private:
+  TileWriter& writer_;
+  bool keep_ = false;
+};
+
+void Warn(std::ostream& errors, const std::string& text) {
+  errors << "kelvo: warning: " << text << '\n';
+  errors.flush();
+}
+
 }  // namespace
 
 bool ExportSprites(const ExportJob& job, std::string* error) {
@@ -25,31 +44,39 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   job.drawing.gfx.target = &frameBuffer;
   int endFrame = settings.endExportFrame;
   if (endFrame > kFrameCount) {
-    job.errors << "kelvo: warning: End export frame " << endFrame << " is above " << kFrameCount
-               << "; exporting up to " << kFrameCount << '\n';
-    job.errors.flush();
+    Warn(job.errors, "End export frame " + std::to_string(endFrame) + " is above " +
+                         std::to_string(kFrameCount) + "; exporting up to " +
+                         std::to_string(kFrameCount));
     endFrame = kFrameCount;
+  }
+  const uint8_t firstFrame = static_cast<uint8_t>(settings.firstExportFrame & 0xFF);
+  if (firstFrame >= endFrame) {
+    // The End export frame itself is never exported, so First = End is empty too.
+    Warn(job.errors, "empty frame range: the first export frame (" + std::to_string(firstFrame) +
+                         ") is not below the end export frame (" + std::to_string(endFrame) +
+                         "); the file gets no tiles");
   }
 
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
-  if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error)) return false;
-
-  TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
-  if (!pictures.Begin(error)) {
-    EndTileStream(writer, nullptr);
+  if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
+                       {job.streamWaitMs, &job.errors})) {
     return false;
   }
+  HeldStream held(writer);
+
+  TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
+  if (!pictures.Begin(error)) return false;
 
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
                                                : Vec3{0, settings.modelViewY, settings.modelViewZ}};
   bool full = false;
-  int written = 0;
+  int drawn = 0;  // tiles with pixels
+  int empty = 0;  // 0 x 0 tiles of pictures with nothing in them
   int firstSlot = -1;
   int lastSlot = -1;
-  for (uint8_t frame = static_cast<uint8_t>(settings.firstExportFrame & 0xFF);
-       frame < endFrame && !full; ++frame) {
+  for (uint8_t frame = firstFrame; frame < endFrame && !full; ++frame) {
     uint8_t spin = 0;
     for (int view = 0; view < framesPerObject; ++view) {
       View v = baseView;
@@ -62,40 +89,53 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
       spin = NextSpinAngle(spin, framesPerObject);
       CapturedTile tile;
       const CaptureOutcome outcome = CaptureTile(writer, frameBuffer, frame, view, &tile, error);
-      if (outcome == CaptureOutcome::kFailed) {
-        EndTileStream(writer, nullptr);
-        return false;
-      }
+      if (outcome == CaptureOutcome::kFailed) return false;
       if (outcome == CaptureOutcome::kNoRoom) {
-        job.errors << "kelvo: warning: frame " << int{frame} << " view " << view
-                   << " needs tile slot " << writer.tileSlot << ", outside 0.." << kTileCapacity - 1
-                   << "; the export stops there\n";
-        job.errors.flush();
+        Warn(job.errors, "frame " + std::to_string(frame) + " view " + std::to_string(view) +
+                             " needs tile slot " + std::to_string(writer.tileSlot) +
+                             ", outside 0.." + std::to_string(kTileCapacity - 1) +
+                             "; the export stops there");
         full = true;
         break;
       }
-      ++written;
+      if (tile.width > 0) {
+        ++drawn;
+      } else {
+        ++empty;
+      }
       if (firstSlot < 0) firstSlot = tile.slot;
       lastSlot = tile.slot;
-      if (!pictures.Add(tile, frameBuffer, frame, view, angle, error)) {
-        EndTileStream(writer, nullptr);
-        return false;
-      }
+      if (!pictures.Add(tile, frameBuffer, frame, view, angle, error)) return false;
     }
   }
-
   if (!EndTileStream(writer, error)) return false;
+  if (drawn == 0 && empty > 0) {
+    const Vec3& at = baseView.position;
+    const std::string where =
+        "x " + std::to_string(at.x) + ", y " + std::to_string(at.y) + ", z " + std::to_string(at.z);
+    Warn(job.errors,
+         "every picture empty — is the actor in front of the viewer? (the view "
+         "stands at " +
+             where + ")");
+  }
+
+  // The ART file goes into place last, once every other file the run asked for is written.
   const std::string output = settings.outputName.data();
-  if (!AssembleArtFile(writer, output, error)) return false;
-  if (!pictures.Finish(writer.streamPath, error)) return false;
+  FileReplacement art;
+  if (!PrepareArtFile(writer, output, art, error)) return false;
+  if (!pictures.Finish(writer, error) || !pictures.Commit(error)) return false;
+  if (!art.Commit(error)) return false;
+  held.Keep();
 
   if (job.printSummary) {
-    if (written == 0) {
+    if (drawn + empty == 0) {
       job.out << "kelvo: wrote 0 tiles to " << output << '\n';
     } else {
-      job.out << "kelvo: wrote " << written << " tiles (slots " << firstSlot << '-' << lastSlot
-              << ", tiles " << settings.firstTileNumber + firstSlot << '-'
-              << settings.firstTileNumber + lastSlot << ") to " << output << '\n';
+      job.out << "kelvo: wrote " << drawn << " tiles";
+      if (empty > 0) job.out << " and " << empty << " empty ones";
+      job.out << " (slots " << firstSlot << '-' << lastSlot << ", tiles "
+              << settings.firstTileNumber + firstSlot << '-' << settings.firstTileNumber + lastSlot
+              << ") to " << output << '\n';
     }
     job.out.flush();
   }

@@ -1,9 +1,7 @@
 #include "export/tile_pictures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -24,6 +22,35 @@ int TopOf(const CapturedTile& t) {
 
 }  // namespace
 
+bool TilePictures::Write(const std::string& name, std::string_view content, std::string* error) {
+  FileReplacement file;
+  if (!file.Open(directory_ + "/" + name, error) ||
+      !file.Write(content.data(), content.size(), error) || !file.Prepare(error)) {
+    return false;
+  }
+  pending_.push_back(std::move(file));
+  return true;
+}
+
+bool TilePictures::WritePng(const std::string& name, int width, int height, const uint8_t* pixels,
+                            std::string* error) {
+  std::string png;
+  std::string why;
+  if (!EncodeIndexedPng(width, height, pixels, registers_, kBackgroundColour, &png, &why)) {
+    if (error) *error = directory_ + "/" + name + ": " + why;
+    return false;
+  }
+  return Write(name, png, error);
+}
+
+bool TilePictures::Commit(std::string* error) {
+  for (FileReplacement& file : pending_) {
+    if (!file.Commit(error)) return false;
+  }
+  pending_.clear();
+  return true;
+}
+
 TilePictures::TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber)
     : directory_(std::move(directory)),
       registers_(PaletteRegisters(palette)),
@@ -37,6 +64,7 @@ bool TilePictures::Begin(std::string* error) {
     if (error) *error = directory_ + ": cannot create the picture directory: " + ec.message();
     return false;
   }
+  pending_.clear();
   listing_ = "tile\tslot\tframe\tlabel\tview\tangle\twidth\theight\tx_offset\ty_offset\n";
   placed_.clear();
   return true;
@@ -60,13 +88,12 @@ bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int
     const uint8_t* row = picture.pixels.data() + (tile.minY + y) * kScreenWidth + tile.minX;
     std::copy(row, row + tile.width, crop.begin() + static_cast<ptrdiff_t>(y) * tile.width);
   }
-  return WriteIndexedPng(directory_ + "/" + std::to_string(number) + ".png", tile.width,
-                         tile.height, crop.data(), registers_, kBackgroundColour, error);
+  return WritePng(std::to_string(number) + ".png", tile.width, tile.height, crop.data(), error);
 }
 
-bool TilePictures::Finish(const std::string& streamPath, std::string* error) {
+bool TilePictures::Finish(const TileWriter& tiles, std::string* error) {
   if (directory_.empty()) return true;
-  if (!ReplaceFile(directory_ + "/tiles.tsv", listing_, error)) return false;
+  if (!Write("tiles.tsv", listing_, error)) return false;
   if (placed_.empty()) return true;
 
   // One cell size for the whole sheet: the union of every tile's box around the anchor.
@@ -91,34 +118,22 @@ bool TilePictures::Finish(const std::string& streamPath, std::string* error) {
                              kBackgroundColour);
 
   // The tile pixels come back from the stream, in capture order, column by column.
-  std::FILE* stream = std::fopen(streamPath.c_str(), "rb");
-  if (stream == nullptr) {
-    if (error) *error = streamPath + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
+  std::vector<uint8_t> columns;
+  uint64_t at = 0;
   for (const Placed& p : placed_) {
     const int originX = p.view * cellWidth + kMargin - left + LeftOf(p.tile);
     const int originY = (p.frame - firstFrame) * cellHeight + kMargin - top + TopOf(p.tile);
-    for (int x = 0; x < p.tile.width && ok; ++x) {
+    columns.resize(static_cast<size_t>(p.tile.width) * static_cast<size_t>(p.tile.height));
+    if (!ReadTileStream(tiles, at, columns.data(), columns.size(), error)) return false;
+    at += columns.size();
+    for (int x = 0; x < p.tile.width; ++x) {
       for (int y = 0; y < p.tile.height; ++y) {
-        const int c = std::fgetc(stream);
-        if (c == EOF) {
-          ok = false;
-          break;
-        }
         sheet[static_cast<size_t>(originY + y) * sheetWidth + originX + x] =
-            static_cast<uint8_t>(c);
+            columns[static_cast<size_t>(x) * p.tile.height + y];
       }
     }
   }
-  std::fclose(stream);
-  if (!ok) {
-    if (error) *error = streamPath + ": ended before every tile's pixels were read";
-    return false;
-  }
-  return WriteIndexedPng(directory_ + "/sheet.png", sheetWidth, sheetHeight, sheet.data(),
-                         registers_, kBackgroundColour, error);
+  return WritePng("sheet.png", sheetWidth, sheetHeight, sheet.data(), error);
 }
 
 }  // namespace kelvo

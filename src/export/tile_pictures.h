@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/export.h"
 #include "gfx/framebuffer.h"
+#include "platform/file_replace.h"
 
 namespace kelvo {
 
@@ -18,16 +20,24 @@ class TilePictures {
   TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber);
 
   // Each returns false with `error` set when a file cannot be written; all do nothing without
-  // a picture directory. Every file is replaced whole (ReplaceFile), never written in place.
+  // a picture directory. Every file is written whole under a temporary name beside it, and none
+  // is renamed into place before Commit, so a failed export replaces none of them.
   bool Begin(std::string* error);
   // `picture` is the frame the tile was just captured from.
   bool Add(const CapturedTile& tile, const FrameBuffer& picture, int frame, int view, uint8_t angle,
            std::string* error);
-  // Writes the listing and the contact sheet, reading the tiles' pixels back from the closed
-  // tile stream at `streamPath`.
-  bool Finish(const std::string& streamPath, std::string* error);
+  // Writes the listing and the contact sheet, reading the tiles' pixels back from the writer's
+  // stream.
+  bool Finish(const TileWriter& tiles, std::string* error);
+  // Renames every picture, the listing and the sheet into place.
+  bool Commit(std::string* error);
 
  private:
+  // `name` in the picture directory, written and flushed under a temporary name.
+  bool Write(const std::string& name, std::string_view content, std::string* error);
+  bool WritePng(const std::string& name, int width, int height, const uint8_t* pixels,
+                std::string* error);
+
   struct Placed {
     CapturedTile tile;
     int frame;
@@ -39,6 +49,7 @@ class TilePictures {
   int16_t firstTileNumber_ = 0;
   std::string listing_;
   std::vector<Placed> placed_;
+  std::vector<FileReplacement> pending_;  // written, waiting for Commit
 };
 
 }  // namespace kelvo

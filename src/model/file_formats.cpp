@@ -1,6 +1,9 @@
 #include "model/file_formats.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "gfx/fixed.h"
 #include "model/scanner.h"
@@ -69,7 +72,7 @@ bool ParseActorSettings(std::string_view text, const std::string& name, ActorSet
       s.Expected("the label of the " + field);
       return Fail(s, error);
     }
-    if (!s.ReadInt(&value)) {
+    if (!s.ReadIntField(&value)) {
       s.Expected("a number after the label of the " + field);
       return Fail(s, error);
     }
@@ -163,7 +166,7 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
   for (;;) {
     if (s.AtEnd()) break;
     int32_t n = 0;
-    if (!s.ReadInt(&n)) {
+    if (!s.ReadIntField(&n)) {
       if (!s.NotANumber()) {  // a number too large is a damaged header, not an end marker
         s.Expected("the point count of a polygon (a number), or the end of the file");
         return Fail(s, error);
@@ -188,11 +191,11 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
     int32_t kind = 0;
     int32_t textureNumber = 0;
     int32_t scale = 0;
-    if (!s.ReadInt(&kind)) {
+    if (!s.ReadIntField(&kind)) {
       s.Expected("the kind" + which());
       return Fail(s, error);
     }
-    if (!s.ReadInt(&textureNumber)) {
+    if (!s.ReadIntField(&textureNumber)) {
       s.Expected("the texture number" + which());
       return Fail(s, error);
     }
@@ -202,7 +205,7 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
       s.Problem("texture number " + std::to_string(textureNumber) + which() + " is outside 0..9");
       return Fail(s, error);
     }
-    if (!s.ReadInt(&scale)) {
+    if (!s.ReadIntField(&scale)) {
       s.Expected("the texture scale" + which());
       return Fail(s, error);
     }
@@ -317,46 +320,88 @@ bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* err
   return true;
 }
 
-int ParseTextures(std::string_view bytes, TextureBanks& textures) {
+int ParseTextures(const ReadBytesAt& readAt, const std::string& name, TextureBanks& textures,
+                  std::string* error) {
   constexpr size_t kWidths = 16;
   constexpr size_t kHeights = kWidths + 512;
   constexpr size_t kPixels = kHeights + 512 + 1024;
-  if (bytes.size() < kPixels) return 0;
-  auto byteAt = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+  std::array<uint8_t, kPixels> head{};
+  size_t got = 0;
+  if (!readAt(0, head.data(), head.size(), &got, error)) return 0;
+  auto refuse = [&](const std::string& why) {
+    if (error != nullptr) *error = name + ": " + why;
+    return 0;
+  };
+  if (got < kPixels) {
+    return refuse(std::to_string(got) + " bytes, shorter than the " + std::to_string(kPixels) +
+                  "-byte header of an ART file");
+  }
   auto word32 = [&](size_t at) {
-    return static_cast<uint32_t>(byteAt(at)) | static_cast<uint32_t>(byteAt(at + 1)) << 8 |
-           static_cast<uint32_t>(byteAt(at + 2)) << 16 |
-           static_cast<uint32_t>(byteAt(at + 3)) << 24;
+    return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+           static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24;
   };
   auto word16 = [&](size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(byteAt(at) | byteAt(at + 1) << 8));
+    return static_cast<int16_t>(static_cast<uint16_t>(head[at] | head[at + 1] << 8));
   };
-  if (word32(0) != 1) return 0;
-  if (word32(12) - word32(8) != 255) return 0;
+  if (word32(0) != 1) {
+    return refuse("version " + std::to_string(static_cast<int32_t>(word32(0))) +
+                  ", an ART file has version 1");
+  }
+  if (word32(12) - word32(8) != 255) {
+    return refuse("tiles " + std::to_string(static_cast<int32_t>(word32(8))) + " to " +
+                  std::to_string(static_cast<int32_t>(word32(12))) +
+                  ", the texture file needs 256 tiles");
+  }
 
-  size_t cursor = kPixels;
-  // A file too short for its tiles reads as the end-of-file value cut to 8 bits.
-  auto next = [&]() -> uint8_t { return cursor < bytes.size() ? byteAt(cursor++) : 255; };
+  // Loaded into a copy, so a file that cannot be read leaves the textures as they were.
+  auto loaded = std::make_unique<TextureBanks>(textures);
+  uint64_t cursor = kPixels;
   auto loadTile = [&](int tile, int size, uint8_t* texels) {
     const int width = word16(kWidths + 2 * static_cast<size_t>(tile));
     const int height = word16(kHeights + 2 * static_cast<size_t>(tile));
     if (width == size && height == size) {
+      std::array<uint8_t, 32 * 32> bytes;
+      size_t read = 0;
+      const size_t count = static_cast<size_t>(size) * static_cast<size_t>(size);
+      if (!readAt(cursor, bytes.data(), count, &read, error)) return false;
+      // A file too short for its tiles reads as the end-of-file value cut to 8 bits.
+      std::fill(bytes.begin() + static_cast<ptrdiff_t>(read), bytes.end(), uint8_t{255});
       // Stored column by column; kept row by row.
       for (int x = 0; x < size; ++x) {
-        for (int y = 0; y < size; ++y) texels[y * size + x] = next();
+        for (int y = 0; y < size; ++y) texels[y * size + x] = bytes[x * size + y];
       }
+      cursor += count;
     } else if (width > 0 && height > 0) {
-      cursor += static_cast<size_t>(width) * static_cast<size_t>(height);
+      cursor += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     }
+    return true;
   };
-  for (int i = 0; i < kTextureCount; ++i) loadTile(i, 16, textures.small[i].data());
-  for (int i = 0; i < kTextureCount; ++i) loadTile(kTextureCount + i, 32, textures.large[i].data());
+  for (int i = 0; i < kTextureCount; ++i) {
+    if (!loadTile(i, 16, loaded->small[i].data())) return 0;
+  }
+  for (int i = 0; i < kTextureCount; ++i) {
+    if (!loadTile(kTextureCount + i, 32, loaded->large[i].data())) return 0;
+  }
+  textures = *loaded;
   return 1;
+}
+
+int ParseTextures(std::string_view bytes, TextureBanks& textures) {
+  const ReadBytesAt readAt = [bytes](uint64_t offset, uint8_t* out, size_t size, size_t* got,
+                                     std::string*) {
+    *got = 0;
+    if (offset < bytes.size()) {
+      *got = static_cast<size_t>(std::min<uint64_t>(size, bytes.size() - offset));
+      std::memcpy(out, bytes.data() + offset, *got);
+    }
+    return true;
+  };
+  return ParseTextures(readAt, "", textures, nullptr);
 }
 
 bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,
                   std::string* error) {
-  if (bytes.size() < 768) {
+  if (bytes.size() < kPaletteBytes) {
     if (error != nullptr) {
       *error = name + ": " + std::to_string(bytes.size()) +
                " bytes, a palette needs 768 (red, green, blue for 256 colours)";

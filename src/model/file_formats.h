@@ -4,6 +4,9 @@
 // partly written: callers read into scratch copies.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +44,21 @@ std::string FormatAnimation(const Actor& actor);
 // 127 or a point count outside 1..4.
 bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error);
 
+// Reads `size` bytes at `offset` of a file into `out`; `got` is smaller only at its end. False
+// (with `error`) when the file cannot be read.
+using ReadBytesAt = std::function<bool(uint64_t offset, uint8_t* out, size_t size, size_t* got,
+                                       std::string* error)>;
+
 // The texture tiles of an ART file: 1 when the header was accepted, 0 (textures untouched)
-// otherwise.
+// otherwise, with `error` saying why. Only the header and tiles 0..19 are read, so the size of
+// the tiles skipped does not matter.
+int ParseTextures(const ReadBytesAt& readAt, const std::string& name, TextureBanks& textures,
+                  std::string* error);
+// The same on a file's bytes in memory.
 int ParseTextures(std::string_view bytes, TextureBanks& textures);
+
+// The bytes of a palette that are used: red, green, blue for each of the 256 colours.
+constexpr size_t kPaletteBytes = 768;
 
 // 768 bytes of red, green, blue per colour; anything beyond is ignored.
 bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,

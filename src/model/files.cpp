@@ -1,12 +1,11 @@
 #include "model/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "model/file_formats.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
@@ -18,22 +17,21 @@ bool SetError(std::string* error, std::string message) {
   return false;
 }
 
-std::string Reason(int number) {
-  return std::strerror(number);
-}
+// A valid text file of the model is a few tens of kilobytes (animat.dat, the largest, has 936
+// short lines). A file far larger is not a model file (a log, a disk image, /dev/zero through a
+// link) and is refused before it can fill memory.
+constexpr size_t kLargestTextFile = 1u << 20;
 
-// The whole content of a file.
-bool ReadWholeFile(const std::string& path, std::string* content, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return SetError(error, path + ": cannot open: " + Reason(errno));
-  content->clear();
-  char block[65536];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) content->append(block, got);
-  const bool failed = std::ferror(file) != 0;
-  const int number = errno;
-  std::fclose(file);
-  if (failed) return SetError(error, path + ": cannot read: " + Reason(number));
+// The whole content of one of the model's text files.
+bool ReadTextFile(const std::string& path, std::string* content, std::string* error) {
+  uint64_t size = 0;
+  if (!ReadFileStart(path, kLargestTextFile + 1, content, &size, error)) return false;
+  if (size > kLargestTextFile) {
+    content->clear();
+    return SetError(error, path + ": " + std::to_string(size) +
+                               " bytes, too large for a model text file (at most " +
+                               std::to_string(kLargestTextFile) + ")");
+  }
   return true;
 }
 
@@ -46,21 +44,21 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   std::vector<std::string> found;  // handed over only with the Actor they belong to
   std::string text;
   std::string path = dataDirectory + kActorFile;
-  if (!ReadWholeFile(path, &text, error) ||
+  if (!ReadTextFile(path, &text, error) ||
       !ParseActorSettings(text, path, scratch->settings, error)) {
     return false;
   }
   path = dataDirectory + kDefinesFile;
-  if (!ReadWholeFile(path, &text, error) || !ParseDefines(text, path, *scratch, error)) {
+  if (!ReadTextFile(path, &text, error) || !ParseDefines(text, path, *scratch, error)) {
     return false;
   }
   path = dataDirectory + kAnimationFile;
-  if (!ReadWholeFile(path, &text, error) || !ParseAnimation(text, path, *scratch, error)) {
+  if (!ReadTextFile(path, &text, error) || !ParseAnimation(text, path, *scratch, error)) {
     return false;
   }
   for (int limb = 0; limb < kLimbCount; ++limb) {
     path = dataDirectory + kLimbTable[limb].meshFile;
-    if (!ReadWholeFile(path, &text, error) ||
+    if (!ReadTextFile(path, &text, error) ||
         !ParseMesh(text, path, limb, *scratch, error, &found)) {
       return false;
     }
@@ -86,15 +84,21 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
   return ReplaceFiles(files, error);
 }
 
-int LoadTextures(TextureBanks& textures, const std::string& path) {
-  std::string bytes;
-  if (!ReadWholeFile(path, &bytes, nullptr)) return 0;
-  return ParseTextures(bytes, textures);
+int LoadTextures(TextureBanks& textures, const std::string& path, std::string* error) {
+  InputFile file;
+  if (!file.Open(path, error)) return 0;
+  // Only the header and the twenty texture tiles are read, wherever they lie in the file.
+  const ReadBytesAt readAt = [&](uint64_t offset, uint8_t* out, size_t size, size_t* got,
+                                 std::string* why) {
+    return file.ReadAt(offset, out, size, got, why);
+  };
+  return ParseTextures(readAt, path, textures, error);
 }
 
 bool ReadPalette(Palette& palette, const std::string& path, std::string* error) {
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes, error)) return false;
+  // Only the 768 bytes of the colours: a game's longer palette file holds more after them.
+  if (!ReadFileStart(path, kPaletteBytes, &bytes, nullptr, error)) return false;
   return ParsePalette(bytes, path, palette, error);
 }
 

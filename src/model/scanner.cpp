@@ -114,6 +114,18 @@ bool Scanner::ReadInt(int32_t* value) {
   return true;
 }
 
+bool Scanner::ReadIntField(int32_t* value) {
+  int32_t read = 0;
+  if (!ReadInt(&read)) return false;
+  if (position_ < text_.size() && !IsSpace(text_[position_])) {
+    while (position_ < text_.size() && !IsSpace(text_[position_])) ++position_;
+    failure_ = Failure::kNotAWholeNumber;
+    return false;
+  }
+  *value = read;
+  return true;
+}
+
 int Scanner::LineAt(size_t position) const {
   position = std::min(position, text_.size());
   return 1 + static_cast<int>(std::count(
@@ -133,6 +145,21 @@ bool Scanner::Expected(std::string_view what) {
       error_ += "\" is out of range (more than 32 bits), expected ";
       error_ += what;
       break;
+    case Failure::kNotAWholeNumber: {
+      const std::string_view word =
+          text_.substr(tokenStart_, std::min<size_t>(position_ - tokenStart_, 24));
+      error_ += "\"";
+      error_ += word;
+      error_ += "\" is not a number";
+      const size_t digits = word.find_first_not_of("+-");
+      if (digits != std::string_view::npos && word.size() > digits + 1 && word[digits] == '0' &&
+          word[digits + 1] >= '0' && word[digits + 1] <= '9') {
+        error_ += " (a leading 0 makes it octal, whose digits are 0 to 7)";
+      }
+      error_ += ", expected ";
+      error_ += what;
+      break;
+    }
     case Failure::kMismatch:
     case Failure::kNone: {
       error_ += "expected ";

@@ -23,6 +23,10 @@ class Scanner {
   // continue the number ("08" reads 0 and leaves "8"). Values from -2^31 to 2^32 - 1 are taken
   // modulo 2^32, as a 32-bit int receives them; anything larger is refused.
   bool ReadInt(int32_t* value);
+  // %i for a field that white space ends (actor.dat, a mesh header): a number with anything but
+  // white space right after it ("089", "12x") is refused as a whole, at its own line, instead of
+  // leaving the rest ("89") to be misread as the next field.
+  bool ReadIntField(int32_t* value);
   // %*c: consume exactly one character, whatever it is; no white space is skipped.
   bool SkipChar();
 
@@ -48,7 +52,7 @@ class Scanner {
   const std::string& name() const { return name_; }
 
  private:
-  enum class Failure : uint8_t { kNone, kEnd, kMismatch, kTooLarge };
+  enum class Failure : uint8_t { kNone, kEnd, kMismatch, kTooLarge, kNotAWholeNumber };
 
   void SkipSpace();
   int LineAt(size_t position) const;

@@ -47,6 +47,56 @@ TEST(CommandLine, ArgumentTable) {
   }
 }
 
+TEST(CommandLine, IgnoredWordsAreNamedWithTheOrderThatWorks) {
+  struct Case {
+    std::vector<const char*> words;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"DATA"}, {}},
+      {{"-automake", "DATA"}, {}},
+      {{"DATA", "-AutoMake"},
+       {"'-AutoMake' after the data directory is ignored, so this is no export; -automake comes "
+        "first: kelvo -automake DATA"}},
+      {{"my model", "-automake"},
+       {"'-automake' after the data directory is ignored, so this is no export; -automake comes "
+        "first: kelvo -automake 'my model'"}},
+      {{"-automake", "DATA", "-automake", "x"},
+       {"'-automake' is ignored: only one data directory is taken",
+        "'x' is ignored: only one data directory is taken"}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    ASSERT_TRUE(Parse(c.words, line));
+    EXPECT_EQ(IgnoredWordWarnings(line), c.warnings) << c.words[0];
+  }
+}
+
+TEST(CommandLine, TheDataDirectoryMustBeADirectory) {
+  const std::string file = std::string(KELVO_SOURCE_DIR) + "/README.md";
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample";
+  const std::string sampleWithSlash = sample + "/";
+  struct Case {
+    std::vector<const char*> words;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-automake"}, ""},
+      {{sample.c_str()}, ""},
+      {{"-automake", sampleWithSlash.c_str()}, ""},
+      {{"-h"}, "no such directory: -h; see --help"},
+      {{"-automake", "/nonexistent-kelvo-dir"},
+       "no such directory: /nonexistent-kelvo-dir; see --help"},
+      {{file.c_str()}, "not a directory: " + file + "; see --help"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    ASSERT_TRUE(Parse(c.words, line));
+    EXPECT_EQ(DataDirectoryProblem(line), c.problem);
+  }
+}
+
 TEST(CommandLine, OwnOptions) {
   CommandLine line;
   ASSERT_TRUE(Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3"}, line));

@@ -85,6 +85,7 @@ struct Harness {
   std::ostringstream errors;
   Services services;
   int textures = 1;
+  std::string texturesError;
   std::string paletteError;
   std::string exportError;
   std::vector<std::string> loadWarnings;
@@ -97,8 +98,10 @@ struct Harness {
     services.makePlatform = [this](const PlatformChoice&, std::string*) {
       return std::unique_ptr<Platform>(std::make_unique<RecordingPlatform>(record));
     };
-    services.loadTextures = [this](TextureBanks&, const std::string& path) {
+    services.dataDirectoryProblem = [](const CommandLine&) { return std::string(); };
+    services.loadTextures = [this](TextureBanks&, const std::string& path, std::string* error) {
       log.push_back("LoadTextures " + path);
+      *error = texturesError;
       return textures;
     };
     services.readPalette = [this](Palette&, const std::string& path, std::string* error) {
@@ -259,6 +262,50 @@ TEST(Program, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(noDisplay.errors.str(), "kelvo: no display available\n");
 }
 
+TEST(Program, ADataDirectoryThatIsNotThereIsNamedBeforeAnythingElse) {
+  for (const char* word : {"-h", "-help", "-v"}) {
+    Harness h;
+    h.services.dataDirectoryProblem = DataDirectoryProblem;
+    EXPECT_EQ(h.Run({word}), 2);
+    EXPECT_EQ(h.errors.str(), std::string("kelvo: no such directory: ") + word + "; see --help\n");
+    EXPECT_TRUE(h.log.empty()) << "no platform, banner or loader before it";
+    EXPECT_EQ(h.out.str(), "");
+  }
+}
+
+TEST(Program, IgnoredWordsAndTheTexturesErrorAreSaidOnStandardError) {
+  Harness h;
+  h.textures = 0;
+  h.texturesError = "DATA/tiles014.art: cannot open: No such file or directory";
+  h.record.typed = {{27}};
+  EXPECT_EQ(h.Run({"DATA", "-automake"}), 1);
+  EXPECT_EQ(h.errors.str(),
+            "kelvo: warning: '-automake' after the data directory is ignored, so this is no "
+            "export; -automake comes first: kelvo -automake DATA\n"
+            "kelvo: warning: error loading textures: DATA/tiles014.art: cannot open: No such file "
+            "or directory; the textures stay blank\n");
+  EXPECT_EQ(h.currentMessage, slot::kTexturesError) << "the status line still shows it";
+  // The banner was shown first (it clears the screen), then the warnings.
+  EXPECT_EQ(h.log.front(), "ClearConsole");
+
+  Harness automake;
+  automake.textures = 0;
+  automake.texturesError = "tiles014.art: cannot read: not a regular file (a FIFO)";
+  EXPECT_EQ(automake.Run({"-automake"}), 1);
+  EXPECT_EQ(automake.errors.str(),
+            "kelvo: warning: error loading textures: tiles014.art: cannot read: not a regular file "
+            "(a FIFO); the textures stay blank\n");
+}
+
+TEST(Program, ABannerThatDoesNotWaitShowsNoPrompt) {
+  Harness h;
+  h.record.typed = {{27}};
+  h.loadWarnings = {"DATA/hair.dat:12: the polygon list ends at \"end\""};
+  EXPECT_EQ(h.Run({"DATA"}), 1);
+  EXPECT_EQ(h.record.printed, BannerText(false) + BannerText(false));
+  EXPECT_TRUE(BannerText(false).ends_with(std::string(79, '-') + "\n"));
+}
+
 TEST(Banner, TextHasItsFixedShape) {
   const std::string text = BannerText();
   const std::string dashes(79, '-');
@@ -401,7 +448,7 @@ TEST(MainLoop, StartTimersSetsPeriodsAndOneStartStamp) {
 // The headless options reach the real back end: scripted keys, stepped clock, screenshot.
 TEST(Program, HeadlessRunWithTheRealBackEnd) {
   Services services = DefaultServices();
-  services.loadTextures = [](TextureBanks&, const std::string&) { return 1; };
+  services.loadTextures = [](TextureBanks&, const std::string&, std::string*) { return 1; };
   services.readPalette = [](Palette& palette, const std::string&, std::string*) {
     palette[0] = {63, 0, 0};
     return true;
@@ -427,18 +474,26 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
   std::filesystem::remove(shot);
 }
 
-// With the real readers: a data directory without the model stops the run with the path named.
+// With the real readers: a data directory without the model stops the run with the path named;
+// one that does not exist is named before anything else is tried.
 TEST(Program, RealReadersNameTheMissingFile) {
-  Palette palette{};
-  if (ReadPalette(palette, "/nonexistent-kelvo-dir/palette.dat", nullptr)) {
-    GTEST_SKIP() << "the model readers are not built yet";
-  }
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("kelvo-empty-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
   Services services = DefaultServices();
   std::ostringstream errors;
   services.errors = &errors;
-  const char* words[] = {"kelvo", "-automake", "/nonexistent-kelvo-dir"};
+  const std::string dir = empty.string();
+  const char* words[] = {"kelvo", "-automake", dir.c_str()};
   EXPECT_EQ(RunProgram(3, words, services), 2);
-  EXPECT_NE(errors.str().find("/nonexistent-kelvo-dir/"), std::string::npos) << errors.str();
+  std::filesystem::remove_all(empty);
+  EXPECT_NE(errors.str().find(dir + "/palette.dat: cannot open"), std::string::npos)
+      << errors.str();
+
+  errors.str("");
+  const char* missing[] = {"kelvo", "-automake", "/nonexistent-kelvo-dir"};
+  EXPECT_EQ(RunProgram(3, missing, services), 2);
+  EXPECT_EQ(errors.str(), "kelvo: no such directory: /nonexistent-kelvo-dir; see --help\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "../support/file_size_limit.h"
 #include "export/export.h"
 #include "model/actor.h"
 
@@ -180,16 +182,42 @@ TEST_F(ArtWriterTest, AFailedAssemblyLeavesTheOldOutputWhole) {
   }
   ASSERT_TRUE(BeginTileStream(writer_, 0, Path("tiles000.ar_"), nullptr));
   ASSERT_TRUE(EndTileStream(writer_, nullptr));
-  fs::remove(Path("tiles000.ar_"));  // the stream vanished under us
   std::string error;
-  EXPECT_FALSE(AssembleArtFile(writer_, Path("out.art"), &error));
-  EXPECT_NE(error.find("tiles000.ar_"), std::string::npos) << error;
+  {
+    testing::ScopedFileSizeLimit limit(3000);  // the header and tables alone are 4016 bytes
+    EXPECT_FALSE(AssembleArtFile(writer_, Path("out.art"), &error));
+  }
+  EXPECT_EQ(error, Path("out.art") + ": cannot write: File too large");
   const std::vector<uint8_t> old = Read("out.art");
   EXPECT_EQ(std::string(old.begin(), old.end()), "precious");
   // No temporary file is left behind.
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
-  EXPECT_EQ(files, 1);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.art", "tiles000.ar_"}));
+}
+
+// The export reads its pixels back through its own descriptor: whatever happens to the name
+// meanwhile (removed, or taken by another file) cannot mix into the output.
+TEST_F(ArtWriterTest, TheStreamIsReadBackThroughItsOwnDescriptorNotByName) {
+  for (int x = 0; x < 4; ++x) picture_.pixels[100 * 320 + 160 + x] = static_cast<uint8_t>(x + 1);
+  ASSERT_TRUE(BeginTileStream(writer_, 0, Path("tiles000.ar_"), nullptr));
+  writer_.tileSlot = 0;
+  ASSERT_EQ(CaptureTile(writer_, picture_, 2, 1, nullptr, nullptr), CaptureOutcome::kWritten);
+  ASSERT_TRUE(EndTileStream(writer_, nullptr));
+  fs::remove(Path("tiles000.ar_"));
+  std::ofstream(Path("tiles000.ar_"), std::ios::binary) << "someone else's";
+  std::string error;
+  ASSERT_TRUE(AssembleArtFile(writer_, Path("out.art"), &error)) << error;
+  const std::vector<uint8_t> art = Read("out.art");
+  ASSERT_EQ(art.size(), 4016u + 4u);
+  EXPECT_EQ(std::vector<uint8_t>(art.begin() + 4016, art.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4}));
+  // Closing after a failure removes only the file the export wrote, never another one.
+  CloseTileStream(writer_, false);
+  EXPECT_TRUE(fs::exists(Path("tiles000.ar_")));
 }
 
 TEST_F(ArtWriterTest, AStreamThatCannotBeCreatedIsReportedByName) {

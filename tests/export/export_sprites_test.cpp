@@ -1,11 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <thread>
 
 #include "../support/actor_builders.h"
+#include "../support/file_size_limit.h"
+#include "../support/hostile_files.h"
 #include "export/export.h"
 #include "export_test_util.h"
 
@@ -84,9 +92,14 @@ TEST_F(ExportSpritesTest, RangeEdgesAndClamping) {
     const char* warning;
   };
   const Case cases[] = {
-      {5, 5, 8, 0, ""},    // nothing rendered, still a valid file
-      {40, 38, 8, 0, ""},  // first after end
-      {50, 60, 8, 16,      // clamped to frame 52
+      // nothing rendered, still a valid file
+      {5, 5, 8, 0,
+       "kelvo: warning: empty frame range: the first export frame (5) is not below the end export "
+       "frame (5); the file gets no tiles\n"},
+      {40, 38, 8, 0,
+       "kelvo: warning: empty frame range: the first export frame (40) is not below the end "
+       "export frame (38); the file gets no tiles\n"},
+      {50, 60, 8, 16,  // clamped to frame 52
        "kelvo: warning: End export frame 60 is above 52; exporting up to 52\n"},
       {0, 1, 7, 7, ""},     // seven views
       {256, 2, 5, 10, ""},  // only the low 8 bits of the first frame count
@@ -115,10 +128,12 @@ TEST_F(ExportSpritesTest, TheSummaryLineWhenAskedFor) {
   EXPECT_EQ(pieces_.out.str(),
             "kelvo: wrote 304 tiles (slots 0-315, tiles 5120-5435) to tiles020.art\n");
   pieces_.out.str("");
+  EXPECT_EQ(pieces_.errors.str(), "");
+  pieces_.out.str("");
   pieces_.actor->settings.endExportFrame = 0;
   ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << error;
   EXPECT_EQ(pieces_.out.str(), "kelvo: wrote 0 tiles to tiles020.art\n");
-  EXPECT_EQ(pieces_.errors.str(), "");
+  EXPECT_NE(pieces_.errors.str().find("empty frame range"), std::string::npos);
 }
 
 TEST_F(ExportSpritesTest, StopsCapturingAtTheEndOfTheTables) {
@@ -166,6 +181,202 @@ TEST_F(ExportSpritesTest, PicturesListAndSheetWhenAskedFor) {
   int lines = 2;
   for (std::string line; std::getline(listing, line);) ++lines;
   EXPECT_EQ(lines, 1 + 16);
+}
+
+// Every file of the export's directory, hidden ones included, with its size and a hash of its
+// content.
+std::map<std::string, std::string> Files() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    std::string shown = "<dir>";
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string content{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+      shown = std::to_string(content.size()) + " bytes, hash " +
+              std::to_string(std::hash<std::string>{}(content));
+    }
+    files[entry.path().lexically_relative(".").string()] = shown;
+  }
+  return files;
+}
+
+TEST_F(ExportSpritesTest, EmptyResultsStillWriteTheFileAndSaySo) {
+  struct Case {
+    const char* what;
+    int16_t first, end, viewZ;
+    const char* summary;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"first above end", 40, 38, 0, "kelvo: wrote 0 tiles to tiles020.art\n",
+       "kelvo: warning: empty frame range: the first export frame (40) is not below the end "
+       "export frame (38); the file gets no tiles\n"},
+      {"the actor behind the viewer", 0, 2, -4700,
+       "kelvo: wrote 0 tiles and 16 empty ones (slots 0-17, tiles 5120-5137) to tiles020.art\n",
+       "kelvo: warning: every picture empty \u2014 is the actor in front of the viewer? (the view "
+       "stands at x 0, y -220, z -4700)\n"},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream old("tiles020.art", std::ios::binary);
+      old << "old export";
+    }
+    pieces_.actor->settings.firstExportFrame = c.first;
+    pieces_.actor->settings.endExportFrame = c.end;
+    pieces_.actor->settings.modelViewZ = c.viewZ;
+    pieces_.printSummary = true;
+    pieces_.out.str("");
+    pieces_.errors.str("");
+    std::string error;
+    ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << c.what << ": " << error;
+    EXPECT_EQ(pieces_.out.str(), c.summary) << c.what;
+    EXPECT_EQ(pieces_.errors.str(), c.warning) << c.what;
+    EXPECT_EQ(Read("tiles020.art").size(), 4016u) << c.what << ": the file is still written";
+  }
+  // Some empty pictures among others are counted apart, without a warning.
+  pieces_.actor->settings.firstExportFrame = 0;
+  pieces_.actor->settings.endExportFrame = 1;
+  pieces_.actor->settings.modelViewZ = 0;
+  pieces_.actor->frameOffset[0].x = 700;  // off to the side: only some views see it
+  pieces_.out.str("");
+  pieces_.errors.str("");
+  std::string error;
+  ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << error;
+  EXPECT_NE(pieces_.out.str().find(" empty ones (slots 0-7, tiles 5120-5127)"), std::string::npos)
+      << pieces_.out.str();
+  EXPECT_EQ(pieces_.errors.str(), "");
+}
+
+// A failed export leaves no trace: the older ART file whole, no half-written working file, no
+// temporary (whose names start with one dot).
+TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
+  struct Case {
+    const char* what;
+    rlim_t fileSizeLimit;  // 0: none
+    const char* blocked;   // made a directory, so it cannot be written
+    const char* says;
+  };
+  std::string error;
+  ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << error;
+  const auto pixels = static_cast<rlim_t>(fs::file_size("tiles000.ar_"));
+  const Case cases[] = {
+      {"the working file cannot grow", pixels / 2, "",
+       "tiles000.ar_: cannot write: File too large"},
+      {"the ART file cannot grow", pixels + 2000, "", "tiles020.art: cannot write: File too large"},
+      {"the ART file cannot be replaced", 0, "tiles020.art",
+       "tiles020.art: cannot write: not a regular file"},
+      {"the contact sheet cannot be written", 0, "png/sheet.png",
+       "png/sheet.png: cannot write: not a regular file"},
+      {"the tile listing cannot be written", 0, "png/tiles.tsv",
+       "png/tiles.tsv: cannot write: not a regular file"},
+  };
+  pieces_.pngDirectory = "png";
+  for (const Case& c : cases) {
+    fs::remove_all("png");
+    fs::remove_all("tiles020.art");
+    fs::create_directory("png");
+    if (*c.blocked != '\0') {
+      fs::create_directory(c.blocked);
+    } else {
+      std::ofstream("tiles020.art", std::ios::binary) << "old export";
+    }
+    fs::remove("tiles000.ar_");
+    const auto before = Files();
+    bool exported = true;
+    {
+      std::unique_ptr<testing::ScopedFileSizeLimit> limit;
+      if (c.fileSizeLimit != 0) {
+        limit = std::make_unique<testing::ScopedFileSizeLimit>(c.fileSizeLimit);
+      }
+      exported = ExportSprites(pieces_.Job(), &error);
+    }
+    EXPECT_FALSE(exported) << c.what;
+    EXPECT_EQ(error, c.says) << c.what;
+    EXPECT_EQ(Files(), before) << c.what;
+  }
+}
+
+TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
+  ASSERT_TRUE(testing::MakeFifo("fifo"));
+  {
+    std::ofstream elsewhere("elsewhere.dat", std::ios::binary);
+    elsewhere << "not to be touched";
+  }
+  struct Case {
+    const char* what;
+    void (*make)();
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [] { testing::MakeFifo("tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: not a regular file (a FIFO)"},
+      {"a link to a file", [] { fs::create_symlink("elsewhere.dat", "tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: it is a symbolic link, which is never "
+       "followed (remove it)"},
+      {"a dangling link", [] { fs::create_symlink("nowhere.dat", "tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: it is a symbolic link, which is never "
+       "followed (remove it)"},
+      {"a hard link to a file", [] { fs::create_hard_link("elsewhere.dat", "tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: it has another name (a hard link), "
+       "through which it is never written (remove it)"},
+      {"a directory", [] { fs::create_directory("tiles000.ar_"); },
+       "tiles000.ar_: cannot use it as the working file: not a regular file (a directory)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all("tiles000.ar_");
+    c.make();
+    {
+      std::ofstream old("tiles020.art", std::ios::binary);
+      old << "old export";
+    }
+    std::string error;
+    bool exported = true;
+    EXPECT_TRUE(testing::ReturnsWithoutWaiting(
+        {"tiles000.ar_"}, [&] { return ExportSprites(pieces_.Job(), &error); }, &exported))
+        << c.what << ": the export waited on it";
+    EXPECT_FALSE(exported) << c.what;
+    EXPECT_EQ(error, c.says) << c.what;
+    const std::vector<uint8_t> old = Read("tiles020.art");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old export") << c.what;
+    const std::vector<uint8_t> elsewhere = Read("elsewhere.dat");
+    EXPECT_EQ(std::string(elsewhere.begin(), elsewhere.end()), "not to be touched") << c.what;
+    EXPECT_FALSE(fs::exists("nowhere.dat")) << c.what;
+  }
+}
+
+// While another export holds the working file, an export waits for it, saying so; one that
+// still holds it when the wait runs out is refused and nothing is written.
+TEST_F(ExportSpritesTest, AnExportWaitsForAnotherInTheSameDirectory) {
+  pieces_.actor->settings.endExportFrame = 1;
+  const int other = ::open("tiles000.ar_", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::write(other, "theirs", 6), 6);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+  pieces_.streamWaitMs = 100;
+  std::string error;
+  EXPECT_FALSE(ExportSprites(pieces_.Job(), &error));
+  EXPECT_EQ(error.rfind("tiles000.ar_: another export in this directory still holds it after ", 0),
+            0u)
+      << error;
+  EXPECT_FALSE(fs::exists("tiles020.art"));
+  EXPECT_EQ(fs::file_size("tiles000.ar_"), 6u) << "the other export's pixels are untouched";
+  EXPECT_EQ(pieces_.errors.str(),
+            "kelvo: tiles000.ar_: another export is working in this directory; waiting for it to "
+            "finish\n");
+
+  pieces_.streamWaitMs = kStreamWaitMs;
+  pieces_.errors.str("");
+  std::thread finish([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(other);  // the other export is done
+  });
+  const bool exported = ExportSprites(pieces_.Job(), &error);
+  finish.join();
+  EXPECT_TRUE(exported) << error;
+  EXPECT_NE(pieces_.errors.str().find("waiting for it to finish"), std::string::npos);
+  EXPECT_EQ(Read("tiles020.art").size(), 4016u + Read("tiles000.ar_").size());
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ struct ExportPieces {
             .tiles = *tiles,
             .out = out,
             .errors = errors,
-            .printSummary = printSummary};
+            .printSummary = printSummary,
+            .streamWaitMs = streamWaitMs};
   }
 
   // Large tables live on the heap.
@@ -47,6 +48,7 @@ struct ExportPieces {
   int framesPerObject = 8;
   std::string pngDirectory;
   bool printSummary = false;
+  int streamWaitMs = kStreamWaitMs;
   CountingScreen screen;
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
   std::unique_ptr<VideoState> video = std::make_unique<VideoState>();

@@ -163,6 +163,10 @@ TEST(MeshFile, RefusesWhatWouldOverrunOrLoseTheMesh) {
        "head.dat:4: number \"99999999999\" is out of range"},
       {"1 0 0 0\n0\t0\t0\tCx\n", "head.dat:2: expected a number for the colour of point 0"},
       {"1 0 zero 0\n", "head.dat:1: expected the texture number of polygon 0, found \"zero\""},
+      // "08" would read as 0 and end the list quietly, losing the rest on the next save.
+      {"1 0 0 0\n0\t0\t0\tC0\n0\t0\t0\n08 0 0 0\n",
+       "head.dat:4: \"08\" is not a number (a leading 0 makes it octal"},
+      {"4 1 09 0\n", "head.dat:1: \"09\" is not a number"},
   };
   for (const Case& c : cases) {
     auto actor = std::make_unique<Actor>();

@@ -110,6 +110,14 @@ TEST(ActorFile, RefusesNamesThatAreNotPlainAndKeepsTheOldSettings) {
       {"z 1\ny 2\nf 0\ne\n",
        "actor.dat:5: file ends early, expected a number after the label of the end export"},
       {"z 1\ny 2\nf 0\ne 38\nt 0\ns 0\no\n", "actor.dat:8: file ends early, expected the output"},
+      // A number that cannot be read is named at its own line, not at the line after it.
+      {"z 4700\ny 089\nf 0\ne 38\nt 5120\ns 0\no tiles020.art\n",
+       "actor.dat:2: \"089\" is not a number (a leading 0 makes it octal, whose digits are 0 to "
+       "7), "
+       "expected a number after the label of the ModelView y"},
+      {"z 4700\ny 0\nf 0\ne 38x\nt 5120\ns 0\no tiles020.art\n",
+       "actor.dat:4: \"38x\" is not a number, expected a number after the label of the end export "
+       "frame"},
   };
   for (const Case& c : cases) {
     ActorSettings settings;
