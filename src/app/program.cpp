@@ -174,14 +174,16 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
 
   LeaveGraphicsMode(context->video);
   // Esc never asks and never touches the data files; unsaved work goes where it can be found.
+  // Said after the closing banner, which clears the screen, so that it stays in sight.
+  std::string recoveryNotice;
   if (!context->automakeMode && context->Unsaved()) {
     std::string where;
     if (WriteRecovery(context->actor, context->textures, context->dataDirectory, &where, &error)) {
-      Report(services, "the model had unsaved changes; they are kept in " + where +
-                           "\n  open them with: kelvo " + where);
+      recoveryNotice = "the model had unsaved changes; they are kept in " + where +
+                       "\n  open them with: kelvo " + where;
     } else {
       context->failed = true;
-      Report(services, "the model had unsaved changes and they could not be kept: " + error);
+      recoveryNotice = "the model had unsaved changes and they could not be kept: " + error;
     }
   }
   if (!platform->Finish(&error)) {
@@ -193,6 +195,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     promptLineOpen = prompted;
     endPromptLine();
   }
+  if (!recoveryNotice.empty()) Report(services, recoveryNotice);
   return context->failed ? kExitFailure : kExitNormal;
 }
 

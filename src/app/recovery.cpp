@@ -16,6 +16,8 @@ namespace kelvo {
 
 namespace {
 
+constexpr std::uintmax_t kLargestCopied = 64u << 20;
+
 // mkdir -p with private permissions: recovered models are the user's own.
 bool MakeDirectories(const std::string& path, std::string* error) {
   std::error_code code;
@@ -64,11 +66,14 @@ bool WriteRecovery(const Actor& actor, const TextureBanks& textures,
   }
 
   if (!SaveActor(actor, textures, folder + "/", error)) return false;
-  // The files the save does not write, so that the folder opens as it is.
+  // The files the save does not write, so that the folder opens as it is. Only regular files
+  // of a size such files have: the run read them already, and a huge (or sparse) one is the
+  // user's to copy.
   for (const char* name : {kActorFile, kPaletteFile, kTextureFile}) {
     const std::filesystem::path source = dataDirectory + name;
     std::error_code code;
     if (!std::filesystem::is_regular_file(source, code)) continue;
+    if (std::filesystem::file_size(source, code) > kLargestCopied || code) continue;
     std::filesystem::copy_file(source, std::filesystem::path(folder) / name, code);
     if (code) {
       *error = source.string() + ": " + code.message();
