@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uintmax_t kLargestCopied = 64u << 20;
 
-// mkdir -p with private permissions: recovered models are the user's own.
+// mkdir -p; each run's own folder under it is made private (0700) by WriteRecovery.
 bool MakeDirectories(const std::string& path, std::string* error) {
   std::error_code code;
   std::filesystem::create_directories(path, code);

@@ -51,8 +51,8 @@ void PreviousReferencePolygon(Session& s) {
   if (count == 0) return;
   uint8_t& reference = s.editor.referencePolygon[limb];
   // From 0, or from past the end, to the last polygon.
-  reference = reference == 0 || reference > count ? static_cast<uint8_t>(count - 1)
-                                                  : static_cast<uint8_t>(reference - 1);
+  reference = reference == 0 || reference >= count ? static_cast<uint8_t>(count - 1)
+                                                   : static_cast<uint8_t>(reference - 1);
   StartFlash(s.editor, s.now);
 }
 
