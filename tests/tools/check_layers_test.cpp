@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -21,9 +23,8 @@ struct Outcome {
 
 // Runs the check on a tree holding one file, src/<folder>/file.h, with the given line.
 Outcome CheckTree(const std::string& folder, const std::string& line) {
-  std::string pattern = (fs::temp_directory_path() / "kelvo-layers-XXXXXX").string();
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = fs::path(pattern) / "src";
+  const testing::TempFolder temp("layers");
+  const fs::path root = temp.path() / "src";
   fs::create_directories(root / folder);
   fs::create_directories(root / "gfx");  // another folder, holding nothing to complain about
   std::ofstream(root / folder / "file.h") << "// A file.\n#pragma once\n\n" << line << "\n";
@@ -39,7 +40,6 @@ Outcome CheckTree(const std::string& folder, const std::string& line) {
   }
   const int status = pipe != nullptr ? ::pclose(pipe) : -1;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  fs::remove_all(pattern);
   return outcome;
 }
 
