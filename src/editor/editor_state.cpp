@@ -103,11 +103,11 @@ void MarkCorner(RenderDescriptor& look, int marked, int16_t markedColour, int16_
 }  // namespace
 
 void RestartBlink(EditorState& editor, int32_t now) {
-  editor.timers.blink.start = ClockMinus(now, 750);
+  editor.timers.blink.start = ClockMinus(now, editor.timers.blink.period);
 }
 
 void RestartBlinkAtOnce(EditorState& editor, int32_t now) {
-  editor.timers.blink.start = ClockMinus(now, 1500);
+  editor.timers.blink.start = ClockMinus(now, 2 * editor.timers.blink.period);
 }
 
 void RefreshCursorLook(EditorState& editor) {

@@ -11,31 +11,29 @@
 
 namespace kelvo {
 
-struct Timer {
-  int32_t start = 0;
-  int32_t now = 0;
-  int32_t period = 0;
-  // Wraps like the 32-bit millisecond values it is made of.
-  int32_t Elapsed() const {
-    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
-  }
-  // Every timed display ends only when strictly more than its limit has passed.
-  bool Exceeds(int32_t limit) const { return Elapsed() > limit; }
-  bool operator==(const Timer&) const = default;
-};
-
-struct Timers {
-  Timer blink{0, 0, 750};
-  Timer message{0, 0, 3000};
-  Timer texturePreview{0, 0, 4000};
-  Timer flash{0, 0, 1000};
-  bool operator==(const Timers&) const = default;
-};
-
 // A clock reading minus a span, wrapping like the 32-bit clock.
 inline int32_t ClockMinus(int32_t now, int32_t span) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(span));
 }
+
+// A timed display, shown from `start` (a clock reading) for `period` milliseconds.
+struct Timer {
+  int32_t start = 0;
+  int32_t period = 0;
+  int32_t ElapsedAt(int32_t now) const { return ClockMinus(now, start); }
+  // A timed display ends only when strictly more than its period has passed.
+  bool ExpiredAt(int32_t now) const { return ElapsedAt(now) > period; }
+  bool operator==(const Timer&) const = default;
+};
+
+// The four timed displays; the one place their periods are written.
+struct Timers {
+  Timer blink{0, 750};     // the current polygon's own look, then the highlight as long again
+  Timer message{0, 3000};  // a status message, before its follow-on
+  Timer texturePreview{0, 4000};
+  Timer flash{0, 1000};  // the reference polygon
+  bool operator==(const Timers&) const = default;
+};
 
 // The 45 slots of the status line, and one more of this program's own (slot::kFileError).
 constexpr int kStatusSlots = 46;
@@ -167,7 +165,7 @@ struct EditorState {
 void PostMessage(EditorState& editor, int16_t index, int32_t now);
 // Writes `text` (cut to 39 characters) into slot `index`; its follow-on stays.
 void SetMessageText(EditorState& editor, int16_t index, const char* text);
-// The current polygon shows its own look at once, the highlight 750 ms later.
+// The current polygon shows its own look at once, the highlight one blink period later.
 void RestartBlink(EditorState& editor, int32_t now);
 // The next redraw starts a new cycle with the highlight.
 void RestartBlinkAtOnce(EditorState& editor, int32_t now);
@@ -175,7 +173,7 @@ void RestartBlinkAtOnce(EditorState& editor, int32_t now);
 void RefreshCursorLook(EditorState& editor);
 // ReferenceLook marks ReferencePoint.
 void RefreshReferenceLook(EditorState& editor);
-// The reference polygon shows for 1000 ms.
+// The reference polygon shows for the flash's period.
 void StartFlash(EditorState& editor, int32_t now);
 
 // Column rule: a textured current polygon has no colour column.

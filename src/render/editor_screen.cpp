@@ -78,10 +78,10 @@ void DrawPaletteStrip(FrameBuffer& frame) {
 const RenderDescriptor& EditorLook::Choose(int limb, int polygon, const RenderDescriptor& own) {
   const int current = editor_.currentLimb;
   if (limb == current && polygon == editor_.currentPolygon[current]) {
-    Timer& blink = editor_.timers.blink;
-    const int32_t elapsed = ClockMinus(now_, blink.start);
-    if (elapsed < 750 || elapsed > 1500) {
-      restartBlink_ = elapsed > 1500;
+    const Timer& blink = editor_.timers.blink;
+    const int32_t elapsed = blink.ElapsedAt(now_);
+    if (elapsed < blink.period || elapsed > 2 * blink.period) {
+      restartBlink_ = elapsed > 2 * blink.period;
       return editor_.cursorLook;
     }
   }
@@ -98,7 +98,7 @@ void EditorLook::AfterDraw(int /*limb*/, int /*polygon*/) {
     restartBlink_ = false;
   }
   Timer& flash = editor_.timers.flash;
-  if (editor_.referenceFlash && ClockMinus(now_, flash.start) > 1000) {
+  if (editor_.referenceFlash && flash.ExpiredAt(now_)) {
     editor_.referenceFlash = 0;
     flash.start = now_;
   }
@@ -138,7 +138,6 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   }
 
   Timers& timers = editor.timers;
-  timers.message.now = timers.blink.now = timers.texturePreview.now = timers.flash.now = now;
 
   const Vec3& position = editor.magnified ? editor.magnifiedModelView : editor.modelView;
   const View view{editor.viewAngles.alp, editor.viewAngles.bet, editor.viewAngles.gam, position};
@@ -173,14 +172,14 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   if (editor.currentMessage != slot::kNone) {
     const StatusMessage& message = editor.status.slots[editor.currentMessage];
     DrawText(frame, 0, 178, message.text.data(), kMessageColour);
-    if (ClockMinus(now, timers.message.start) > 3000) {
+    if (timers.message.ExpiredAt(now)) {
       editor.currentMessage = message.next;
       timers.message.start = now;
     }
   }
 
   if (editor.texturePreviewNumber != 0) {
-    if (ClockMinus(now, timers.texturePreview.start) > 4000) {
+    if (timers.texturePreview.ExpiredAt(now)) {
       timers.texturePreview.start = now;
       editor.texturePreviewNumber = 0;
     } else {

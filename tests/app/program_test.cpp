@@ -433,9 +433,9 @@ TEST(MainLoop, FrameTickDispatch) {
   }
 }
 
-TEST(MainLoop, StartTimersSetsPeriodsAndOneStartStamp) {
+TEST(MainLoop, StartTimersSetsOneStartStampAndKeepsThePeriods) {
   Timers timers;
-  timers.blink = {1, 2, 3};
+  timers.blink.start = 1;
   StartTimers(timers, 777);
   for (const Timer& t : {timers.blink, timers.message, timers.texturePreview, timers.flash}) {
     EXPECT_EQ(t.start, 777);
