@@ -41,11 +41,6 @@ void ShiftBand(Session& s, int step, int width) {
   }
 }
 
-void Notice(Session& s, const char* text) {
-  SetMessageText(s.editor, slot::kNotice, text);
-  PostMessage(s.editor, slot::kNotice, s.now);
-}
-
 }  // namespace
 
 bool SameColourBand(int16_t a, int16_t b, int16_t width) {

@@ -14,11 +14,10 @@ int16_t Negated(int16_t value) {
   return fixed::Wrap16(-int{value});
 }
 
-// The right side's limbs pair with the left side's; the body's middle mirrors onto itself.
+// A polygon mirrors onto the limb's partner; on a limb of the body's middle, onto the limb itself.
 int MirrorLimb(int limb) {
-  if (limb >= 1 && limb <= 6) return limb + 6;
-  if (limb >= 7 && limb <= 12) return limb - 6;
-  return limb;
+  const int partner = kLimbTable[limb].mirror;
+  return partner >= 0 ? partner : limb;
 }
 
 constexpr std::array<std::array<int16_t, 3>, kMaxPoints> kNewSquare = {{

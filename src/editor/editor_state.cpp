@@ -124,6 +124,34 @@ void StartFlash(EditorState& editor, int32_t now) {
   editor.referenceFlash = 1;
 }
 
+namespace {
+
+constexpr int kFirstSmallPreview = 1;
+constexpr int kFirstLargePreview = kFirstSmallPreview + kTextureCount;
+
+}  // namespace
+
+uint8_t PreviewNumberOf(TextureRef texture) {
+  switch (texture.bank) {
+    case TextureBank::kSmall:
+      return static_cast<uint8_t>(texture.index + kFirstSmallPreview);
+    case TextureBank::kLarge:
+      return static_cast<uint8_t>(texture.index + kFirstLargePreview);
+    default:
+      return 0;
+  }
+}
+
+TextureRef PreviewedTexture(uint8_t number) {
+  if (number >= kFirstLargePreview && number < kFirstLargePreview + kTextureCount) {
+    return {TextureBank::kLarge, static_cast<uint8_t>(number - kFirstLargePreview)};
+  }
+  if (number >= kFirstSmallPreview && number < kFirstSmallPreview + kTextureCount) {
+    return {TextureBank::kSmall, static_cast<uint8_t>(number - kFirstSmallPreview)};
+  }
+  return {};
+}
+
 void ApplyColumnRule(EditorState& editor, const Actor& actor) {
   const int limb = editor.currentLimb;
   const int polygon = editor.currentPolygon[limb];

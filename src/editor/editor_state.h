@@ -145,7 +145,7 @@ struct EditorState {
 
   int16_t editingDataOffset = 0;  // 0 or 138
   int16_t currentMessage = slot::kNone;
-  uint8_t texturePreviewNumber = 0;  // 0 none, 1..10 small, 11..20 large textures
+  uint8_t texturePreviewNumber = 0;  // 0 none; see PreviewNumberOf
   uint8_t framesPerObject = 8;
 
   StatusTable status;
@@ -175,6 +175,12 @@ void RefreshCursorLook(EditorState& editor);
 void RefreshReferenceLook(EditorState& editor);
 // The reference polygon shows for the flash's period.
 void StartFlash(EditorState& editor, int32_t now);
+
+// The texture preview's numbering: 0 shows nothing, 1..10 the small bank's textures, 11..20 the
+// large bank's. PreviewNumberOf gives 0 for a reference to no bank; PreviewedTexture gives bank
+// kNone for a number that shows nothing.
+uint8_t PreviewNumberOf(TextureRef texture);
+TextureRef PreviewedTexture(uint8_t number);
 
 // Column rule: a textured current polygon has no colour column.
 void ApplyColumnRule(EditorState& editor, const Actor& actor);

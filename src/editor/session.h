@@ -32,4 +32,10 @@ struct Session {
   bool matchesFiles = false;
 };
 
+// Shows `text` on the status line in the slot of the editor's short notices.
+inline void Notice(Session& s, const char* text) {
+  SetMessageText(s.editor, slot::kNotice, text);
+  PostMessage(s.editor, slot::kNotice, s.now);
+}
+
 }  // namespace kelvo

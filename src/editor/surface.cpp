@@ -56,7 +56,7 @@ void ToggleTextureSize(Session& s) {
     // A reference to no texture of the set keeps its texture and the preview.
     if (known && texture.bank == TextureBank::kSmall) {
       texture.bank = TextureBank::kLarge;
-      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 11);
+      s.editor.texturePreviewNumber = PreviewNumberOf(texture);
     }
   } else if (kind == kTextured32) {
     kind = kTextured16;
@@ -64,7 +64,7 @@ void ToggleTextureSize(Session& s) {
     s.editor.timers.texturePreview.start = s.now;
     if (known && texture.bank == TextureBank::kLarge) {
       texture.bank = TextureBank::kSmall;
-      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 1);
+      s.editor.texturePreviewNumber = PreviewNumberOf(texture);
     }
   }
 }

@@ -20,10 +20,10 @@ void ChooseTexture(Session& s, int16_t number) {
   TextureRef& texture = s.actor.descriptors[limb][slot].texture;
   if (kind == kTextured16) {
     texture = {TextureBank::kSmall, static_cast<uint8_t>(number)};
-    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 1);
+    s.editor.texturePreviewNumber = PreviewNumberOf(texture);
   } else if (kind == kTextured32) {
     texture = {TextureBank::kLarge, static_cast<uint8_t>(number)};
-    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 11);
+    s.editor.texturePreviewNumber = PreviewNumberOf(texture);
   } else {
     return;
   }

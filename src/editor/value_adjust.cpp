@@ -41,13 +41,6 @@ void TurnAngle(uint8_t& angle, int amount) {
   angle = static_cast<uint8_t>(angle + amount);
 }
 
-// Right limbs 1..6 pair with left limbs 7..12; the others have no partner (-1).
-int MirrorPartner(int limb) {
-  if (limb >= 1 && limb <= 6) return limb + 6;
-  if (limb >= 7 && limb <= 12) return limb - 6;
-  return -1;
-}
-
 void ShowAngles(Session& s, int alp, int bet, int gam) {
   char text[kStatusTextSize];
   std::snprintf(text, sizeof text, "alp: %i  bet: %i  gam: %i", alp, bet, gam);
@@ -138,7 +131,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         Vec3& joint = s.actor.limbs[limb].joint;
         AddWrapping(Coordinate(joint, axis), 5 * step);
         // The partner gets the unclamped value; only the current limb is held in range.
-        const int partner = MirrorPartner(limb);
+        const int partner = kLimbTable[limb].mirror;
         if (partner >= 0) {
           Vec3 mirrored = joint;
           mirrored.x = fixed::Wrap16(-joint.x);

@@ -43,15 +43,16 @@ void DrawEditingData(FrameBuffer& frame, const Actor& actor, int limb, int polyg
   }
 }
 
-void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, int number) {
-  if (number >= 11 && number <= 20) {
-    const auto& texels = textures.large[number - 11];
+void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, uint8_t number) {
+  const TextureRef texture = PreviewedTexture(number);
+  if (texture.bank == TextureBank::kLarge) {
+    const auto& texels = textures.large[texture.index];
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
         PutPixel(frame, {static_cast<int16_t>(288 + x), static_cast<int16_t>(y)},
                  texels[y * 32 + x]);
-  } else if (number >= 1 && number <= 10) {
-    const auto& texels = textures.small[number - 1];
+  } else if (texture.bank == TextureBank::kSmall) {
+    const auto& texels = textures.small[texture.index];
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
         PutPixel(frame, {static_cast<int16_t>(304 + x), static_cast<int16_t>(y)},
