@@ -154,8 +154,8 @@ TextureRef PreviewedTexture(uint8_t number) {
 
 void ApplyColumnRule(EditorState& editor, const Actor& actor) {
   const int limb = editor.currentLimb;
-  const int polygon = editor.currentPolygon[limb];
-  if (polygon >= kMaxPolygons) return;
+  const int polygon = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
+  if (polygon < 0) return;
   if (actor.kinds[limb][polygon] != kShaded && editor.selectedComponent == kColourColumn) {
     editor.selectedComponent = 0;
   }

@@ -192,12 +192,25 @@ inline int CurrentPolygonOf(const EditorState& editor) {
 inline int ReferencePolygonOf(const EditorState& editor) {
   return editor.referencePolygon[editor.currentLimb];
 }
-// The current (or reference) polygon's slot, or -1 when it names no polygon: the limb has none,
-// or a deletion or a load left the number past the end.
-inline int CurrentPolygonSlot(const EditorState& editor, const Actor& actor) {
+// How far a command reaches for its current polygon. The limb may hold none, or a deletion or a
+// load may have left the number past the end.
+enum class PolygonReach : uint8_t {
+  kStored,  // only a polygon the limb holds
+  // Any slot of the tables: the surface, texture, value and grid keys have always worked on a
+  // slot past the end too, and what they leave there shows in the grid and stays in the slot
+  // for the next new polygon.
+  kInTables,
+};
+// The current polygon's slot, or -1 when the command's reach has no polygon there. Every command
+// asks this one question.
+inline int CurrentPolygonSlot(const EditorState& editor, const Actor& actor,
+                              PolygonReach reach = PolygonReach::kStored) {
   const int slot = CurrentPolygonOf(editor);
-  return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;
+  const int end =
+      reach == PolygonReach::kStored ? actor.polygonCount[editor.currentLimb] : kMaxPolygons;
+  return slot < end ? slot : -1;
 }
+// The reference polygon's slot, or -1 when it names no polygon the limb holds.
 inline int ReferencePolygonSlot(const EditorState& editor, const Actor& actor) {
   const int slot = ReferencePolygonOf(editor);
   return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;

@@ -19,8 +19,9 @@ constexpr uint8_t kStartScale = 100;
 }  // namespace
 
 void ToggleSurface(Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
+  if (slot < 0) return;
   const int limb = s.editor.currentLimb;
   uint8_t& kind = s.actor.kinds[limb][slot];
   RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
@@ -42,8 +43,9 @@ void ToggleSurface(Session& s) {
 }
 
 void ToggleTextureSize(Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
+  if (slot < 0) return;
   const int limb = s.editor.currentLimb;
   uint8_t& kind = s.actor.kinds[limb][slot];
   RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];

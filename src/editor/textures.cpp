@@ -12,9 +12,9 @@ constexpr int kScaleHigh = 250;
 }  // namespace
 
 void ChooseTexture(Session& s, int16_t number) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  if (number < 0 || number >= kTextureCount) return;
+  if (slot < 0 || number < 0 || number >= kTextureCount) return;
   const int limb = s.editor.currentLimb;
   const uint8_t kind = s.actor.kinds[limb][slot];
   TextureRef& texture = s.actor.descriptors[limb][slot].texture;
@@ -31,8 +31,9 @@ void ChooseTexture(Session& s, int16_t number) {
 }
 
 void ScaleTexture(Session& s, int16_t step) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
+  if (slot < 0) return;
   uint8_t& scale = s.actor.polygons[s.editor.currentLimb][slot].textureScale;
   scale = static_cast<uint8_t>(scale + step);
   // The scale runs round the circle 10..250; a value from outside it (a file may hold any byte)

@@ -74,13 +74,14 @@ void TurnPose(Session& s, int axis, int step) {
 
 }  // namespace
 
-void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
-  if (axis < 0 || axis > 2) return;
+void AdjustValue(Session& s, Adjust adjust, Axis along, Direction direction) {
+  // A move key steps twice as far as a turn key; the modes scale the step from there.
+  const int axis = static_cast<int>(along);
+  const int step = static_cast<int>(direction) * (adjust == Adjust::kMove ? 2 : 1);
   EditorState& e = s.editor;
   const int limb = e.currentLimb;
-  const int polygonSlot = CurrentPolygonOf(e);
-  // A slot number past the table names no polygon; nothing of it is touched.
-  Polygon* polygon = polygonSlot < kMaxPolygons ? &s.actor.polygons[limb][polygonSlot] : nullptr;
+  const int polygonSlot = CurrentPolygonSlot(e, s.actor, PolygonReach::kInTables);
+  Polygon* polygon = polygonSlot >= 0 ? &s.actor.polygons[limb][polygonSlot] : nullptr;
   const bool locked = e.editLock != 0;
 
   switch (e.editMode) {
@@ -91,7 +92,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         break;
       }
       if (polygon == nullptr) break;
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPolygon(s, *polygon, axis, step);
       } else if (e.editMode == kPositionPoly) {
         // All four points, also those beyond the point count.
@@ -102,7 +103,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
       }
       break;
     case kPositionView:
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnAngle(Angle(e.viewAngles, axis), 4 * step);
         ShowAngles(s, e.viewAngles.alp, e.viewAngles.bet, e.viewAngles.gam);
       } else {
@@ -112,7 +113,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
       }
       break;
     case kPositionAnim:
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPose(s, axis, step);
       } else {
         Vec3& offset = s.actor.frameOffset[e.currentFrame];
@@ -125,7 +126,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         PostMessage(e, slot::kLock, s.now);
         break;
       }
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPose(s, axis, step);
       } else {
         Vec3& joint = s.actor.limbs[limb].joint;

@@ -190,8 +190,8 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
 
   DrawPaletteStrip(frame);
 
-  const int current = editor.currentPolygon[limb];
-  if (current < kMaxPolygons) {
+  const int current = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
+  if (current >= 0) {
     DrawEditingData(frame, actor, limb, current, editor.editingDataOffset,
                     [&](int line, int column) {
                       return line == editor.selectedPoint && column == editor.selectedComponent
