@@ -10,7 +10,7 @@
 
 #include "editor/editor_state.h"
 #include "model/files.h"
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 
 namespace kelvo {
 namespace {

@@ -25,7 +25,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 #include "render/render_actor.h"
 
 namespace kelvo::fuzz {

@@ -1,6 +1,6 @@
 #include "app/context.h"
 
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 
 #include <cstdio>
 
