@@ -14,6 +14,7 @@ ExportJob ExportJobOf(Context& context) {
           .palette = context.palette,
           .framesPerObject = context.editor.framesPerObject,
           .pngDirectory = context.options.pngDirectory,
+          .animations = context.options.animations,
           .drawing = DrawingOf(context),
           .tiles = context.tiles,
           .out = *context.out,

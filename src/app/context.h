@@ -18,8 +18,9 @@ namespace kelvo {
 
 // Options of KELVO's own (the ones starting with "--").
 struct Options {
-  std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
-  int views = 8;             // --views 5|7|8
+  std::string pngDirectory;       // --png DIR: also write every exported tile as a PNG
+  int views = 8;                  // --views 5|7|8
+  AnimationOutputs animations{};  // --atlas, --gif, --zoom N, --fps N
 };
 
 struct Context {

@@ -101,14 +101,29 @@ bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, st
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
 
+// Frames per second of the atlases' durations and the previews' delays, unless --fps says.
+constexpr int kDefaultAnimationFps = 10;
+constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
+constexpr int kMaxAnimationZoom = 8;
+
+// Per named animation, beside the ART file: a sprite atlas with its JSON (atlas/) and one looping
+// GIF per view (gif/), their pictures enlarged zoom times.
+struct AnimationOutputs {
+  bool atlas = false;
+  bool gif = false;
+  int zoom = 1;
+  int fps = kDefaultAnimationFps;
+};
+
 // What one export reads, draws with and reports to.
 struct ExportJob {
   const Actor& actor;
   const TextureBanks& textures;
-  const Palette& palette;    // the colours of the --png pictures
-  int framesPerObject = 8;   // views per frame: 5, 7 or 8
-  std::string pngDirectory;  // empty: no pictures
-  Drawing drawing;           // its Gfx is pointed at its frame buffer
+  const Palette& palette;         // the colours of the --png pictures
+  int framesPerObject = 8;        // views per frame: 5, 7 or 8
+  std::string pngDirectory;       // empty: no pictures
+  AnimationOutputs animations{};  // --atlas, --gif, --zoom, --fps
+  Drawing drawing;                // its Gfx is pointed at its frame buffer
   TileWriter& tiles;
   std::ostream& out;          // the summary line
   std::ostream& errors;       // warnings
