@@ -14,13 +14,13 @@ ExportJob ExportJobOf(Context& context) {
           .palette = context.palette,
           .framesPerObject = context.editor.framesPerObject,
           .pngDirectory = context.options.pngDirectory,
-          .animations = context.options.animations,
           .drawing = DrawingOf(context),
           .tiles = context.tiles,
           .out = *context.out,
           .errors = *context.errors,
           .printSummary = context.automakeMode,
-          .modelView = &context.editor.modelView};
+          .modelView = &context.editor.modelView,
+          .animations = context.options.animations};
 }
 
 bool ExportFromContext(Context& context, std::string* error) {

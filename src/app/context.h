@@ -18,9 +18,10 @@ namespace kelvo {
 
 // Options of KELVO's own (the ones starting with "--").
 struct Options {
-  std::string pngDirectory;       // --png DIR: also write every exported tile as a PNG
-  int views = 8;                  // --views 5|7|8
-  AnimationOutputs animations{};  // --atlas, --gif, --zoom N, --fps N
+  std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
+  int views = 8;             // --views 5|7|8
+  // --atlas, --gif, --zoom N, --fps N
+  AnimationOutputs animations{};
 };
 
 struct Context {

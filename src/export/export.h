@@ -119,11 +119,10 @@ struct AnimationOutputs {
 struct ExportJob {
   const Actor& actor;
   const TextureBanks& textures;
-  const Palette& palette;         // the colours of the --png pictures
-  int framesPerObject = 8;        // views per frame: 5, 7 or 8
-  std::string pngDirectory;       // empty: no pictures
-  AnimationOutputs animations{};  // --atlas, --gif, --zoom, --fps
-  Drawing drawing;                // its Gfx is pointed at its frame buffer
+  const Palette& palette;    // the colours of the --png pictures
+  int framesPerObject = 8;   // views per frame: 5, 7 or 8
+  std::string pngDirectory;  // empty: no pictures
+  Drawing drawing;           // its Gfx is pointed at its frame buffer
   TileWriter& tiles;
   std::ostream& out;          // the summary line
   std::ostream& errors;       // warnings
@@ -133,6 +132,8 @@ struct ExportJob {
   const Vec3* modelView = nullptr;
   // How long to wait for another export working in the same directory.
   int streamWaitMs = kStreamWaitMs;
+  // Atlases and previews per named animation: none unless asked for.
+  AnimationOutputs animations{};
 };
 
 // Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with
