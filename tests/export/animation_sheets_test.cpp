@@ -262,6 +262,21 @@ TEST_F(AnimationSheetsTest, AtlasFramesAreTheTilesAnchoredAndThePreviewsTheirCel
   }
 }
 
+// The README's walking soldier is the program's own preview of the sample, as the README says
+// to make it: kelvo -automake data/sample --gif --zoom 2, then gif/walking-7.gif.
+TEST_F(AnimationSheetsTest, TheReadmesPreviewIsTheProgramsOwn) {
+  LoadSample();
+  pieces_.actor->settings.firstExportFrame = 1;  // walking alone makes the same preview
+  pieces_.actor->settings.endExportFrame = 13;
+  std::string error;
+  ASSERT_TRUE(ExportIn("out", {.gif = true, .zoom = 2}, &error)) << error;
+  const std::string shown =
+      ReadText(std::string(KELVO_SOURCE_DIR) + "/docs/images/sample-walking.gif");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(ReadText("out/gif/walking-7.gif") == shown)
+      << "docs/images/sample-walking.gif is not what the program makes now";
+}
+
 // Pictures with nothing in them and a capture cut short keep the layout sound.
 TEST_F(AnimationSheetsTest, EmptyPicturesAndAShortCaptureKeepEveryFrameAccountedFor) {
   Actor& actor = *pieces_.actor;
