@@ -73,8 +73,10 @@ bool AnimationSheets::Begin(std::string* error) {
   streamBytes_ = 0;
   auto make = [&](bool wanted, const std::string& directory, const char* what) {
     if (!wanted) return true;
+    // Only the folder itself: the ART file's folder must exist already, as it does for the ART
+    // file, so a failing export leaves no new folders behind.
     std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
+    std::filesystem::create_directory(directory, ec);
     if (ec) {
       if (error) *error = directory + ": cannot create the " + what + " directory: " + ec.message();
       return false;

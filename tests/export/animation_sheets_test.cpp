@@ -348,11 +348,12 @@ TEST_F(AnimationSheetsTest, APictureThatCannotBeWrittenReplacesNothing) {
       {"the atlas folder", "atlas", false, ""},
       {"the previews' folder", "gif", false, ""},
   };
+  std::string error;
+  ASSERT_TRUE(ExportIn("first", both, &error)) << error;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir_ / "run");
-    std::string error;
-    ASSERT_TRUE(ExportIn("run", both, &error)) << error;
+    fs::copy(dir_ / "first", dir_ / "run", fs::copy_options::recursive);
     fs::current_path(dir_ / "run");
     // Older outputs, told apart from what the export would write.
     for (const auto& entry : fs::recursive_directory_iterator(".")) {
@@ -396,6 +397,13 @@ TEST_F(AnimationSheetsTest, TheFoldersGoBesideTheArtFile) {
   EXPECT_TRUE(fs::exists("out/sub/atlas/standing.json"));
   EXPECT_TRUE(fs::exists("out/sub/gif/standing-7.gif"));
   EXPECT_FALSE(fs::exists("out/atlas"));
+
+  // A folder for the ART file that is not there is not made for the pictures either.
+  const char missing[] = "nowhere/tiles.art";
+  std::copy(std::begin(missing), std::end(missing), pieces_.actor->settings.outputName.begin());
+  EXPECT_FALSE(ExportIn("out", {.atlas = true, .gif = true}, &error));
+  EXPECT_EQ(error.rfind("nowhere/atlas: cannot create the atlas directory: ", 0), 0u) << error;
+  EXPECT_FALSE(fs::exists("out/nowhere"));
 }
 
 }  // namespace
