@@ -21,34 +21,26 @@ int TopOf(const CapturedTile& t) {
   return t.minY - kScreenCentreY;
 }
 
-// `name` at `width` x `zoom` pixels: each pixel repeated zoom times.
-void Enlarge(const uint8_t* source, int width, int zoom, std::vector<uint8_t>& out) {
-  out.resize(static_cast<size_t>(width) * static_cast<size_t>(zoom));
-  for (int x = 0; x < width; ++x) {
-    std::fill_n(out.begin() + static_cast<ptrdiff_t>(x) * zoom, zoom, source[x]);
-  }
-}
-
 Json Rect(int x, int y, int w, int h) {
   return Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
 }
 
 }  // namespace
 
-const std::vector<NamedAnimation>& NamedAnimations() {
-  static const std::vector<NamedAnimation> animations = {
-      {"standing", 0, 1},   {"walking", 1, 13},   {"ducking", 13, 14},
-      {"crawling", 14, 26}, {"ljumping", 26, 38}, {"rjumping", 38, 50},
-  };
-  return animations;
-}
-
 int AnimationOfFrame(int frame) {
-  const std::vector<NamedAnimation>& all = NamedAnimations();
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (frame >= all[i].first && frame < all[i].end) return static_cast<int>(i);
+  for (size_t i = 0; i < kNamedAnimations.size(); ++i) {
+    if (frame >= kNamedAnimations[i].first && frame < kNamedAnimations[i].end) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
+}
+
+void EnlargeRow(const uint8_t* source, int width, int zoom, std::vector<uint8_t>& out) {
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(zoom));
+  for (int x = 0; x < width; ++x) {
+    std::fill_n(out.begin() + static_cast<ptrdiff_t>(x) * zoom, zoom, source[x]);
+  }
 }
 
 int FrameDurationMs(int fps) {
@@ -62,6 +54,9 @@ int FrameDelayCentiseconds(int fps) {
 AnimationSheets::AnimationSheets(const AnimationOutputs& outputs, const std::string& artFile,
                                  const Palette& palette)
     : outputs_(outputs), registers_(PaletteRegisters(palette)) {
+  // The command line keeps both in range; a job built elsewhere is held there too.
+  outputs_.zoom = std::clamp(outputs_.zoom, 1, kMaxAnimationZoom);
+  outputs_.fps = std::clamp(outputs_.fps, 1, kMaxAnimationFps);
   const std::filesystem::path beside = std::filesystem::path(artFile).parent_path();
   atlasDirectory_ = (beside / "atlas").string();
   gifDirectory_ = (beside / "gif").string();
@@ -105,7 +100,7 @@ bool AnimationSheets::Write(const std::string& path, const std::string& content,
 
 bool AnimationSheets::Finish(const TileWriter& tiles, std::string* error) {
   if (!Enabled()) return true;
-  const std::vector<NamedAnimation>& animations = NamedAnimations();
+  const auto& animations = kNamedAnimations;
   std::vector<std::vector<const Placed*>> byAnimation(animations.size());
   for (const Placed& p : placed_) {
     const int animation = AnimationOfFrame(p.frame);
@@ -176,8 +171,8 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
     std::string why;
     std::vector<uint8_t> line;
     const PngRow zoomedRow = [&](int y) {
-      Enlarge(atlas.data() + static_cast<size_t>(y / zoom) * static_cast<size_t>(atlasWidth),
-              atlasWidth, zoom, line);
+      EnlargeRow(atlas.data() + static_cast<size_t>(y / zoom) * static_cast<size_t>(atlasWidth),
+                 atlasWidth, zoom, line);
       return line.data();
     };
     if (!EncodeIndexedPngRows(atlasWidth * zoom, atlasHeight * zoom, zoomedRow, registers_,

@@ -3,6 +3,7 @@
 // "JSON array" sprite-sheet form, and per animation and view a looping GIF.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,15 +23,25 @@ struct NamedAnimation {
 
 // STANDING 0, WALKING 1-12, DUCKING 13, CRAWLING 14-25, LJUMPING 26-37, RJUMPING 38-49; frames 50
 // and 51 belong to none.
-const std::vector<NamedAnimation>& NamedAnimations();
+inline constexpr std::array<NamedAnimation, 6> kNamedAnimations = {{
+    {"standing", 0, 1},
+    {"walking", 1, 13},
+    {"ducking", 13, 14},
+    {"crawling", 14, 26},
+    {"ljumping", 26, 38},
+    {"rjumping", 38, 50},
+}};
 
-// Index into NamedAnimations of the animation frame `frame` is in; -1 for none.
+// Index into kNamedAnimations of the animation frame `frame` is in; -1 for none.
 int AnimationOfFrame(int frame);
 
 // Milliseconds per frame at `fps`, and the same in a GIF's hundredths of a second (the
 // milliseconds rounded to the nearest ten).
 int FrameDurationMs(int fps);
 int FrameDelayCentiseconds(int fps);
+
+// Row `source` of `width` pixels with each pixel repeated `zoom` times, into `out`.
+void EnlargeRow(const uint8_t* source, int width, int zoom, std::vector<uint8_t>& out);
 
 class AnimationSheets {
  public:

@@ -1,5 +1,4 @@
 // The animated previews: one looping GIF per animation and view, cut from the atlas's row.
-#include <algorithm>
 #include <vector>
 
 #include "export/animation_sheets.h"
@@ -12,18 +11,15 @@ bool AnimationSheets::WriteGifs(const NamedAnimation& animation, const Layout& l
   const int zoom = outputs_.zoom;
   const size_t atlasWidth =
       static_cast<size_t>(layout.columns()) * static_cast<size_t>(layout.width);
-  std::vector<uint8_t> line(static_cast<size_t>(layout.width) * static_cast<size_t>(zoom));
+  std::vector<uint8_t> line;
   for (int view = 0; view < layout.views; ++view) {
     const int frames = layout.CellsInRow(view);
     if (frames == 0) continue;
     // Frame k is the atlas's cell of row `view`, column k, enlarged.
     const GifRow row = [&](int frame, int y) {
       const size_t atlasY = static_cast<size_t>(view * layout.height + y / zoom);
-      const uint8_t* cell =
-          atlas.data() + atlasY * atlasWidth + static_cast<size_t>(frame * layout.width);
-      for (int x = 0; x < layout.width; ++x) {
-        std::fill_n(line.begin() + static_cast<ptrdiff_t>(x) * zoom, zoom, cell[x]);
-      }
+      EnlargeRow(atlas.data() + atlasY * atlasWidth + static_cast<size_t>(frame * layout.width),
+                 layout.width, zoom, line);
       return line.data();
     };
     const std::string path =
