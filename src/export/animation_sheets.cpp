@@ -185,6 +185,9 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
     const int duration = FrameDurationMs(outputs_.fps);
     const int sourceWidth = layout.width * zoom;
     const int sourceHeight = layout.height * zoom;
+    // The anchor within the cell, from 0 to 1 of its size: the same in every frame.
+    const Json anchor = {{"x", static_cast<double>(-layout.left) / layout.width},
+                         {"y", static_cast<double>(-layout.top) / layout.height}};
     Json frames = Json::array();
     Json tags = Json::array();
     for (int row = 0; row < layout.views; ++row) {
@@ -211,9 +214,8 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
                           {"trimmed", x != 0 || y != 0 || w != sourceWidth || h != sourceHeight},
                           {"spriteSourceSize", Rect(x, y, w, h)},
                           {"sourceSize", {{"w", sourceWidth}, {"h", sourceHeight}}},
-                          {"pivot",
-                           {{"x", static_cast<double>(-layout.left) / layout.width},
-                            {"y", static_cast<double>(-layout.top) / layout.height}}},
+                          {"pivot", anchor},
+                          {"anchor", anchor},  // the same point, under the name some engines read
                           {"duration", duration}});
       }
     }

@@ -172,6 +172,7 @@ void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int
       EXPECT_EQ(f["sourceSize"]["h"], sourceH);
       EXPECT_EQ(f["pivot"]["x"], pivotX);
       EXPECT_EQ(f["pivot"]["y"], pivotY);
+      EXPECT_EQ(f["anchor"], f["pivot"]);
       const int x = f["frame"]["x"], y = f["frame"]["y"], w = f["frame"]["w"], h = f["frame"]["h"];
       const int sx = f["spriteSourceSize"]["x"], sy = f["spriteSourceSize"]["y"];
       EXPECT_EQ(f["spriteSourceSize"]["w"], w);
