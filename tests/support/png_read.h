@@ -17,6 +17,7 @@ struct PngPicture {
   int colourType = -1;
   int bitDepth = 0;
   std::vector<png_color> palette;
+  std::vector<uint8_t> alpha;    // tRNS: the alpha of the first colours
   std::vector<uint8_t> indices;  // empty unless an 8-bit palette picture
 };
 
@@ -40,6 +41,11 @@ inline PngPicture ReadPngFrom(std::FILE* file) {
   int count = 0;
   if (png_get_PLTE(png, info, &colours, &count) != 0) {
     picture.palette.assign(colours, colours + count);
+  }
+  png_bytep alpha = nullptr;
+  int alphaCount = 0;
+  if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0) {
+    picture.alpha.assign(alpha, alpha + alphaCount);
   }
   if (picture.colourType == PNG_COLOR_TYPE_PALETTE && picture.bitDepth == 8) {
     picture.indices.resize(static_cast<size_t>(picture.width) * picture.height);
