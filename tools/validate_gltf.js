@@ -11,7 +11,7 @@ if (!modules || !file) {
   console.error('usage: validate_gltf.js NODE_MODULES_DIR FILE');
   process.exit(2);
 }
-const validator = require(path.join(modules, 'gltf-validator'));
+const validator = require(path.resolve(modules, 'gltf-validator'));
 
 validator
   .validateBytes(new Uint8Array(fs.readFileSync(file)), {

@@ -1,3 +1,4 @@
+#include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <tiny_gltf.h>
@@ -337,6 +338,10 @@ std::vector<std::vector<Corner>> PairTriangles(std::vector<std::vector<Corner>> 
           if (t2[static_cast<size_t>(f)] == q && t2[static_cast<size_t>((f + 1) % 3)] == p) {
             std::vector<Corner> quad = {t1[static_cast<size_t>(e)], p,
                                         t2[static_cast<size_t>((f + 2) % 3)], q};
+            // From the first triangle's first corner, as the file lists it.
+            constexpr std::array<int, 3> kFirstCorner = {0, 3, 1};  // where t1[0] is in `quad`
+            std::rotate(quad.begin(), quad.begin() + kFirstCorner[static_cast<size_t>(e)],
+                        quad.end());
             if (FlatAndConvex(quad)) {
               out.push_back(quad);
               merged = true;
@@ -360,6 +365,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
   Assimp::Importer importer;
   auto* io = new GuardedIOSystem(kMaxImportBytes);
   importer.SetIOHandler(io);  // the importer owns it
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);  // names, not ids
   const aiScene* scene = importer.ReadFile(request.file, 0);
   if (scene == nullptr) {
     const std::string why =
