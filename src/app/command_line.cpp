@@ -270,11 +270,13 @@ std::string UsageText() {
       "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
       "                     folder or one without model files) and end; then run: kelvo DIR\n"
       "  --export-gltf FILE write the actor of DIR, meshes, textures and animations, as glTF\n"
-      "                     2.0 (FILE.glb binary, FILE.gltf text) and end\n"
-      "  --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append]\n"
-      "                     replace (or with --append extend) the mesh of limb NAME in DIR with\n"
-      "                     the mesh of FILE (OBJ, glTF/GLB, FBX, Collada, PLY, STL) and end;\n"
-      "                     S model units per file unit (default 200: a file's metre)\n"
+      "                     2.0 (FILE.glb binary, FILE.gltf text), then end\n"
+      "  --import-mesh FILE replace the mesh of the --limb in DIR with the mesh of FILE (OBJ,\n"
+      "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
+      "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
+      "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
+      "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
+      "  --append           import: add to the limb's polygons instead of replacing them\n"
       "\n";
   text += KeyScriptHelp();
   text +=
