@@ -30,10 +30,22 @@ Mat Multiply(const Mat& a, const Mat& b) {
 
 Mat Trs(const std::vector<double>& t, const std::vector<double>& q, const std::vector<double>& s) {
   const double x = q[0], y = q[1], z = q[2], w = q[3];
-  return {s[0] * (1 - 2 * (y * y + z * z)), s[0] * 2 * (x * y + z * w), s[0] * 2 * (x * z - y * w), 0,
-          s[1] * 2 * (x * y - z * w), s[1] * (1 - 2 * (x * x + z * z)), s[1] * 2 * (y * z + x * w), 0,
-          s[2] * 2 * (x * z + y * w), s[2] * 2 * (y * z - x * w), s[2] * (1 - 2 * (x * x + y * y)), 0,
-          t[0], t[1], t[2], 1};
+  return {s[0] * (1 - 2 * (y * y + z * z)),
+          s[0] * 2 * (x * y + z * w),
+          s[0] * 2 * (x * z - y * w),
+          0,
+          s[1] * 2 * (x * y - z * w),
+          s[1] * (1 - 2 * (x * x + z * z)),
+          s[1] * 2 * (y * z + x * w),
+          0,
+          s[2] * 2 * (x * z + y * w),
+          s[2] * 2 * (y * z - x * w),
+          s[2] * (1 - 2 * (x * x + y * y)),
+          0,
+          t[0],
+          t[1],
+          t[2],
+          1};
 }
 
 template <typename T>
@@ -91,8 +103,11 @@ std::vector<Mat> Pose(const tinygltf::Model& model, const Panel& panel) {
   while (!stack.empty()) {
     auto [n, parent] = stack.back();
     stack.pop_back();
-    world[static_cast<size_t>(n)] = Multiply(parent, Trs(t[static_cast<size_t>(n)], q[static_cast<size_t>(n)], s[static_cast<size_t>(n)]));
-    for (int child : model.nodes[static_cast<size_t>(n)].children) stack.push_back({child, world[static_cast<size_t>(n)]});
+    world[static_cast<size_t>(n)] = Multiply(
+        parent,
+        Trs(t[static_cast<size_t>(n)], q[static_cast<size_t>(n)], s[static_cast<size_t>(n)]));
+    for (int child : model.nodes[static_cast<size_t>(n)].children)
+      stack.push_back({child, world[static_cast<size_t>(n)]});
   }
   return world;
 }
@@ -116,17 +131,25 @@ void DrawPanel(const tinygltf::Model& model, const Panel& panel, int left, Canva
     const tinygltf::Node& node = model.nodes[n];
     if (node.mesh < 0) continue;
     const Mat& m = world[n];
-    for (const tinygltf::Primitive& prim : model.meshes[static_cast<size_t>(node.mesh)].primitives) {
+    for (const tinygltf::Primitive& prim :
+         model.meshes[static_cast<size_t>(node.mesh)].primitives) {
       size_t stride = 0;
       const float* pos = Data<float>(model, prim.attributes.at("POSITION"), &stride);
-      const float* col = prim.attributes.count("COLOR_0") ? Data<float>(model, prim.attributes.at("COLOR_0"), &stride) : nullptr;
-      const float* uv = prim.attributes.count("TEXCOORD_0") ? Data<float>(model, prim.attributes.at("TEXCOORD_0"), &stride) : nullptr;
+      const float* col = prim.attributes.count("COLOR_0")
+                             ? Data<float>(model, prim.attributes.at("COLOR_0"), &stride)
+                             : nullptr;
+      const float* uv = prim.attributes.count("TEXCOORD_0")
+                            ? Data<float>(model, prim.attributes.at("TEXCOORD_0"), &stride)
+                            : nullptr;
       const uint16_t* idx = Data<uint16_t>(model, prim.indices, &stride);
       const size_t count = model.accessors[static_cast<size_t>(prim.indices)].count;
       const tinygltf::Image* image = nullptr;
       if (prim.material >= 0) {
-        const int tex = model.materials[static_cast<size_t>(prim.material)].pbrMetallicRoughness.baseColorTexture.index;
-        if (tex >= 0) image = &model.images[static_cast<size_t>(model.textures[static_cast<size_t>(tex)].source)];
+        const int tex = model.materials[static_cast<size_t>(prim.material)]
+                            .pbrMetallicRoughness.baseColorTexture.index;
+        if (tex >= 0)
+          image =
+              &model.images[static_cast<size_t>(model.textures[static_cast<size_t>(tex)].source)];
       }
       for (size_t i = 0; i + 2 < count; i += 3) {
         double sx[3], sy[3], sz[3];
@@ -139,10 +162,13 @@ void DrawPanel(const tinygltf::Model& model, const Panel& panel, int left, Canva
         }
         const double area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
         if (std::abs(area) < 1e-9) continue;
-        const int x0 = std::max(left, static_cast<int>(std::floor(std::min({sx[0], sx[1], sx[2]}))));
-        const int x1 = std::min(left + kPanelWidth - 1, static_cast<int>(std::ceil(std::max({sx[0], sx[1], sx[2]}))));
+        const int x0 =
+            std::max(left, static_cast<int>(std::floor(std::min({sx[0], sx[1], sx[2]}))));
+        const int x1 = std::min(left + kPanelWidth - 1,
+                                static_cast<int>(std::ceil(std::max({sx[0], sx[1], sx[2]}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({sy[0], sy[1], sy[2]}))));
-        const int y1 = std::min(kHeight - 1, static_cast<int>(std::ceil(std::max({sy[0], sy[1], sy[2]}))));
+        const int y1 =
+            std::min(kHeight - 1, static_cast<int>(std::ceil(std::max({sy[0], sy[1], sy[2]}))));
         for (int y = y0; y <= y1; ++y) {
           for (int x = x0; x <= x1; ++x) {
             const double px = x + 0.5, py = y + 0.5;
@@ -162,9 +188,12 @@ void DrawPanel(const tinygltf::Model& model, const Panel& panel, int left, Canva
             if (col != nullptr) {
               for (int c = 0; c < 3; ++c) {
                 rgb[c] = 0;
-                for (int k = 0; k < 3; ++k) rgb[c] += w[k] / sum * col[3 * idx[i + static_cast<size_t>(k)] + static_cast<size_t>(c)];
+                for (int k = 0; k < 3; ++k)
+                  rgb[c] += w[k] / sum *
+                            col[3 * idx[i + static_cast<size_t>(k)] + static_cast<size_t>(c)];
               }
-              for (double& c : rgb) c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+              for (double& c : rgb)
+                c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
             }
             if (uv != nullptr && image != nullptr && !image->image.empty()) {
               double u = 0, v = 0;
@@ -172,10 +201,15 @@ void DrawPanel(const tinygltf::Model& model, const Panel& panel, int left, Canva
                 u += w[k] / sum * uv[2 * idx[i + static_cast<size_t>(k)]];
                 v += w[k] / sum * uv[2 * idx[i + static_cast<size_t>(k)] + 1];
               }
-              const int tx = ((static_cast<int>(std::floor(u * image->width)) % image->width) + image->width) % image->width;
-              const int ty = ((static_cast<int>(std::floor(v * image->height)) % image->height) + image->height) % image->height;
+              const int tx =
+                  ((static_cast<int>(std::floor(u * image->width)) % image->width) + image->width) %
+                  image->width;
+              const int ty = ((static_cast<int>(std::floor(v * image->height)) % image->height) +
+                              image->height) %
+                             image->height;
               const size_t at = static_cast<size_t>((ty * image->width + tx) * image->component);
-              for (int c = 0; c < 3; ++c) rgb[c] = image->image[at + static_cast<size_t>(c)] / 255.0;
+              for (int c = 0; c < 3; ++c)
+                rgb[c] = image->image[at + static_cast<size_t>(c)] / 255.0;
             }
             for (int c = 0; c < 3; ++c) {
               canvas.rgb[static_cast<size_t>((y * canvas.width + x) * 3 + c)] =
@@ -222,8 +256,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < canvas.rgb.size(); i += 3) {  // a viewer's neutral backdrop
     canvas.rgb[i] = 0x3a, canvas.rgb[i + 1] = 0x3f, canvas.rgb[i + 2] = 0x47;
   }
-  canvas.depth.assign(static_cast<size_t>(canvas.width * kHeight), std::numeric_limits<double>::max());
-  for (size_t i = 0; i < panels.size(); ++i) DrawPanel(model, panels[i], static_cast<int>(i) * kPanelWidth, canvas);
+  canvas.depth.assign(static_cast<size_t>(canvas.width * kHeight),
+                      std::numeric_limits<double>::max());
+  for (size_t i = 0; i < panels.size(); ++i)
+    DrawPanel(model, panels[i], static_cast<int>(i) * kPanelWidth, canvas);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(canvas.width);

@@ -103,6 +103,9 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     return kExitFailure;
   }
   if (!line.exportGltf.empty() || !line.import.file.empty()) {
+    for (const std::string& warning : IgnoredWordWarnings(line)) {
+      Report(services, "warning: " + warning);
+    }
     return RunMeshCommand(line, services.out, services.errors);
   }
 

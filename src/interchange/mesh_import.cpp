@@ -202,6 +202,17 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
   loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
                            const unsigned char*, int, void*) { return true; },
                         nullptr);
+  // KELVO's own files hold everything they need; a file that names others is left to Assimp,
+  // which opens them as every user's file is opened.
+  tinygltf::FsCallbacks noFiles{};
+  noFiles.FileExists = [](const std::string&, void*) { return false; };
+  noFiles.ExpandFilePath = [](const std::string& path, void*) { return path; };
+  noFiles.ReadWholeFile = [](std::vector<unsigned char>*, std::string*, const std::string&, void*) {
+    return false;
+  };
+  noFiles.WriteWholeFile = [](std::string*, const std::string&, const std::vector<unsigned char>&,
+                              void*) { return false; };
+  loader.SetFsCallbacks(noFiles);
   tinygltf::Model model;
   std::string why, warning;
   const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
@@ -368,10 +379,12 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);  // names, not ids
   const aiScene* scene = importer.ReadFile(request.file, 0);
   if (scene == nullptr) {
+    // A file FILE names (an OBJ's materials, a glTF's buffer) is named after FILE.
+    const std::string& refused = io->lastError();
     const std::string why =
-        !io->lastError().empty()
-            ? io->lastError()
-            : request.file + ": cannot read it as a mesh: " + importer.GetErrorString();
+        refused.empty() ? request.file + ": cannot read it as a mesh: " + importer.GetErrorString()
+        : refused.starts_with(request.file + ":") ? refused
+                                                  : request.file + ": " + refused;
     return Fail(error, why);
   }
   std::vector<const aiNode*> nodes;

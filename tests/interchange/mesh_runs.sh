@@ -94,6 +94,20 @@ hostile() {
     [ $status -eq 2 ] || fail "import from $source_file: status $status"
     [[ $err == *"$source_file"* ]] || fail "the message does not name $source_file: $err"
   done
+  # A glTF file whose buffer is a FIFO, and one whose buffer is a device: neither is waited on.
+  mkfifo "$work/buffer.bin"
+  local uri
+  for uri in buffer.bin /dev/zero; do
+    cat >"$work/outside.gltf" <<GLTF
+{"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+ "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+ "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
+               "min":[0,0,0],"max":[1,1,0]}],
+ "bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"uri":"$uri","byteLength":36}]}
+GLTF
+    run --import-mesh "$work/outside.gltf" --limb Gun "$work/model"
+    [ $status -eq 2 ] || fail "import of a glTF whose buffer is $uri: status $status: $err"
+  done
   cmp -s "$work/gun.before" "$work/model/gun.dat" || fail "a refused import changed gun.dat"
   [ -z "$(find "$work/model" -name '.kelvo-*')" ] || fail "a temporary was left in the model"
 }
