@@ -22,7 +22,7 @@ namespace kelvo {
 namespace {
 
 // Far more than any mesh of 127 polygons needs, and little enough to hold in memory.
-constexpr uint64_t kMaxImportBytes = 256ull << 20;
+constexpr uint64_t kMaxImportBytes = 64ull << 20;
 constexpr size_t kMaxMeshFileBytes = 1 << 20;  // as LoadActor reads a mesh file
 constexpr int kCoordinateLimit = 9999;
 constexpr uint8_t kImportedTextureScale = 50;  // the scale of the built-in texture axes
@@ -536,9 +536,14 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
   Palette palette{};
   if (!ReadPalette(palette, dataDirectory + kPaletteFile, error)) return false;
 
+  // A glTF file is read whole here, for its KELVO extras; any other only as far as needed to
+  // know it is there and not empty (Assimp reads it through GuardedIOSystem).
+  const bool gltf = IsGltfName(request.file);
   std::string bytes;
   uint64_t size = 0;
-  if (!ReadFileStart(request.file, kMaxImportBytes + 1, &bytes, &size, error)) return false;
+  if (!ReadFileStart(request.file, gltf ? kMaxImportBytes + 1 : 1, &bytes, &size, error)) {
+    return false;
+  }
   if (size > kMaxImportBytes) {
     return Fail(error, request.file + ": " + std::to_string(size) + " bytes, more than the " +
                            std::to_string(kMaxImportBytes >> 20) + " MiB a mesh may have");
@@ -547,7 +552,7 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
 
   std::vector<NewPolygon> added;
   ExtrasOutcome outcome = ExtrasOutcome::kNone;
-  if (IsGltfName(request.file)) {
+  if (gltf) {
     outcome = ImportFromExtras(bytes, request, palette, &added, report, error);
     if (outcome == ExtrasOutcome::kFailed) return false;
   }

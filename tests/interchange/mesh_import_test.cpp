@@ -195,6 +195,34 @@ TEST_F(ImportTest, ColladaNodeWithVertexColours) {
   EXPECT_FALSE(report_.exact);
 }
 
+// PLY: one mesh, taken whole without --node; byte colours; --units scales.
+TEST_F(ImportTest, PlyWithByteColoursIsTakenWhole) {
+  WriteAll(dir_ + "foot.ply", R"(ply
+format ascii 1.0
+element vertex 4
+property float x
+property float y
+property float z
+property uchar red
+property uchar green
+property uchar blue
+element face 1
+property list uchar int vertex_indices
+end_header
+0 0 0 250 10 10
+2 0 0 250 10 10
+2 0 -3 5 5 5
+0 0 -3 5 5 5
+4 0 1 2 3
+)");
+  std::string error;
+  ASSERT_TRUE(Import({dir_ + "foot.ply", "Right Foot", "", 10.0, false}, &error)) << error;
+  ASSERT_EQ(actor_->polygonCount[6], 1);
+  EXPECT_EQ(PointsOf(*actor_, 6, 0), (Points{{0, 0, 0}, {20, 0, 0}, {20, 0, 30}, {0, 0, 30}}));
+  EXPECT_EQ(ColoursOf(*actor_, 6, 0), (std::vector<int>{10, 10, 40, 40}));
+  EXPECT_EQ(report_.coloursMapped, 2);
+}
+
 TEST_F(ImportTest, RefusalsNameTheFileAndLeaveTheMeshAlone) {
   // 128 triangles apart from each other: none pairs up.
   std::string many;

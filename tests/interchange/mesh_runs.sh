@@ -94,6 +94,13 @@ hostile() {
     [ $status -eq 2 ] || fail "import from $source_file: status $status"
     [[ $err == *"$source_file"* ]] || fail "the message does not name $source_file: $err"
   done
+  # Sparse files far larger than any mesh: refused with their size, without reading them.
+  truncate -s 3G "$work/huge.obj" "$work/huge.glb"
+  for source_file in "$work/huge.obj" "$work/huge.glb"; do
+    run --import-mesh "$source_file" --limb Gun "$work/model"
+    [ $status -eq 2 ] || fail "import from $source_file: status $status"
+    [[ $err == *"3221225472 bytes"* ]] || fail "the size is not said: $err"
+  done
   # A glTF file whose buffer is a FIFO, and one whose buffer is a device: neither is waited on.
   mkfifo "$work/buffer.bin"
   local uri
