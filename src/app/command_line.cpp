@@ -245,6 +245,8 @@ std::string UsageText() {
       "Usage: kelvo [OPTIONS] [DIR]\n"
       "       kelvo [OPTIONS] -automake [DIR]\n"
       "       kelvo --new DIR\n"
+      "       kelvo --export-gltf FILE [DIR]\n"
+      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append] [DIR]\n"
       "\n"
       "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
       "tiles into an ART tile file.\n"
