@@ -51,7 +51,7 @@ int ImportLimbMesh(const CommandLine& line, std::ostream& out, std::ostream& err
   for (const std::string& note : report.notes) errors << "kelvo: note: " << note << '\n';
   const LimbInfo& limb = kLimbTable[report.limb];
   out << "kelvo: wrote " << line.dataDirectory << limb.meshFile << " (" << limb.displayName
-      << "): " << report.polygons << " polygons";
+      << "): " << report.polygons << (report.polygons == 1 ? " polygon" : " polygons");
   if (line.import.append) out << ", " << report.added << " of them added";
   out << " (" << report.shaded << " shaded, " << report.textured << " textured)";
   if (report.exact) {
