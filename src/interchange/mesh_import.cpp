@@ -413,8 +413,8 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
       g = SrgbFromLinear(g);
       b = SrgbFromLinear(b);
     }
-    auto byte = [](double c) {
-      return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+    auto byte = [](double c) {  // a NaN is black
+      return c > 0 ? static_cast<uint32_t>(std::lround(std::min(c, 1.0) * 255)) : 0u;
     };
     const uint32_t key = byte(r) << 16 | byte(g) << 8 | byte(b);
     auto it = mapped.find(key);
