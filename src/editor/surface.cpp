@@ -19,12 +19,11 @@ constexpr uint8_t kStartScale = 100;
 }  // namespace
 
 void ToggleSurface(Session& s) {
-  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  if (slot < 0) return;
-  const int limb = s.editor.currentLimb;
-  uint8_t& kind = s.actor.kinds[limb][slot];
-  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  if (!current) return;
+  uint8_t& kind = *current.kind;
+  RenderDescriptor& descriptor = *current.descriptor;
   if (kind == kTextured16 || kind == kTextured32) {
     PostMessage(s.editor, slot::kNowShaded, s.now);
     kind = kShaded;
@@ -35,7 +34,7 @@ void ToggleSurface(Session& s) {
   PostMessage(s.editor, slot::kNowTextured, s.now);
   if (s.editor.selectedComponent == kColourColumn) s.editor.selectedComponent = 0;
   kind = kTextured16;
-  Polygon& polygon = s.actor.polygons[limb][slot];
+  Polygon& polygon = *current.polygon;
   polygon.textureScale = kStartScale;
   polygon.points = kTexturedSquare;
   polygon.alp = polygon.bet = polygon.gam = 0;
@@ -43,12 +42,11 @@ void ToggleSurface(Session& s) {
 }
 
 void ToggleTextureSize(Session& s) {
-  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  if (slot < 0) return;
-  const int limb = s.editor.currentLimb;
-  uint8_t& kind = s.actor.kinds[limb][slot];
-  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  if (!current) return;
+  uint8_t& kind = *current.kind;
+  RenderDescriptor& descriptor = *current.descriptor;
   TextureRef& texture = descriptor.texture;
   const bool known = texture.index < kTextureCount;
   if (kind == kTextured16) {

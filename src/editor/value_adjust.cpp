@@ -80,8 +80,7 @@ void AdjustValue(Session& s, Adjust adjust, Axis along, Direction direction) {
   const int step = static_cast<int>(direction) * (adjust == Adjust::kMove ? 2 : 1);
   EditorState& e = s.editor;
   const int limb = e.currentLimb;
-  const int polygonSlot = CurrentPolygonSlot(e, s.actor, PolygonReach::kInTables);
-  Polygon* polygon = polygonSlot >= 0 ? &s.actor.polygons[limb][polygonSlot] : nullptr;
+  Polygon* polygon = CurrentPolygonEntry(s, PolygonReach::kInTables).polygon;
   const bool locked = e.editLock != 0;
 
   switch (e.editMode) {
