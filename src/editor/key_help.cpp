@@ -1,5 +1,6 @@
 #include "editor/key_help.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kelvo {
@@ -8,15 +9,15 @@ namespace {
 
 constexpr HelpEntry kMoving[] = {
     {"> <", "next / previous limb"},
-    {". ,", "next / previous polygon of the limb"},
+    {". ,", "next / previous polygon"},
     {"Right Left", "next / previous column of the values"},
-    {"Up Down", "previous / next row of the values"},
+    {"Up Down", "previous / next row"},
     {"Tab", "next cell of the values"},
     {"a A", "next / previous frame"},
     {"r R", "next / previous mode: limb, view, point, poly, anim"},
-    {"] [", "next / previous reference polygon, flashed"},
+    {"] [", "next / previous reference polygon"},
     {"Space", "flash the reference polygon"},
-    {"Enter", "next point of the reference polygon"},
+    {"Enter", "next reference point"},
     {"Home End PgUp PgDn Ins", "without Shift: restart the blink"},
 };
 
@@ -119,31 +120,40 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
 }
 
 std::vector<std::vector<HelpLine>> LayOut() {
-  constexpr size_t kTextWidth = kHelpColumns - kHelpKeyColumns;
   std::vector<std::vector<HelpLine>> pages(1);
-  auto room = [&](size_t lines) {
-    if (pages.back().size() + lines > static_cast<size_t>(kHelpPageLines)) pages.emplace_back();
-  };
   for (const HelpGroup& group : kGroups) {
     bool first = true;
     for (const HelpEntry& entry : group.entries) {
       std::vector<HelpLine> lines;
       const std::string keys = entry.keys;
-      std::vector<std::string> text = Wrap(entry.text, kTextWidth);
-      // Keys too long for their column get a line of their own.
-      if (keys.size() >= static_cast<size_t>(kHelpKeyColumns)) {
-        lines.push_back({HelpLine::kEntry, keys, ""});
-        for (const std::string& t : text) lines.push_back({HelpLine::kEntry, "", t});
+      const std::string text = entry.text;
+      const size_t column = std::max<size_t>(kHelpKeyColumns, keys.size() + 1);
+      if (column + text.size() <= static_cast<size_t>(kHelpColumns)) {
+        lines.push_back({HelpLine::kEntry, keys, text, static_cast<int>(column)});
       } else {
-        for (size_t i = 0; i < text.size(); ++i) {
-          lines.push_back({HelpLine::kEntry, i == 0 ? keys : "", text[i]});
+        // Keys too long for their column get a line of their own.
+        const bool own = keys.size() >= static_cast<size_t>(kHelpKeyColumns);
+        if (own) lines.push_back({HelpLine::kEntry, keys, "", kHelpKeyColumns});
+        const auto wrapped = Wrap(text, kHelpColumns - kHelpKeyColumns);
+        for (size_t i = 0; i < wrapped.size(); ++i) {
+          lines.push_back(
+              {HelpLine::kEntry, i == 0 && !own ? keys : "", wrapped[i], kHelpKeyColumns});
         }
       }
-      const size_t heading = first && !pages.back().empty() ? 2 : first ? 1 : 0;
-      room(heading + lines.size());
-      if (first) {
-        if (!pages.back().empty()) pages.back().push_back({HelpLine::kEntry, "", ""});
-        pages.back().push_back({HelpLine::kHeading, "", group.title});
+      // A heading (after a blank line, unless it starts the page) before the group's first
+      // entry, and again before its first entry on a new page.
+      const bool gap = first && !pages.back().empty();
+      const size_t needed = lines.size() + (first ? 1 : 0) + (gap ? 1 : 0);
+      bool heading = first;
+      if (pages.back().size() + needed > static_cast<size_t>(kHelpPageLines)) {
+        pages.emplace_back();
+        heading = true;
+      }
+      if (heading) {
+        if (!pages.back().empty()) pages.back().push_back({HelpLine::kEntry, "", "", 0});
+        pages.back().push_back(
+            {HelpLine::kHeading, "",
+             first ? std::string(group.title) : group.title + std::string(" (more)"), 0});
         first = false;
       }
       for (HelpLine& line : lines) pages.back().push_back(std::move(line));

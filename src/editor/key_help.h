@@ -29,13 +29,15 @@ struct HelpLine {
   Kind kind = kEntry;
   std::string keys;  // kEntry: the key column, empty on a continued line
   std::string text;
+  int textColumn = 0;  // where the text starts
 };
 
 constexpr int kHelpColumns = 40;
-constexpr int kHelpKeyColumns = 13;  // the text starts in column 13
+constexpr int kHelpKeyColumns = 11;  // the text starts in column 11
 constexpr int kHelpPageLines = 21;
 
-// The pages, each at most kHelpPageLines lines; a group's heading never ends a page.
+// The pages, each at most kHelpPageLines lines; a group's heading never ends a page, and a group
+// going on over a page break has its heading again.
 std::vector<std::vector<HelpLine>> HelpPages();
 
 struct HelpState {

@@ -133,8 +133,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
     std::string shown = output;
     if (job.summaryFullPath) {
       std::error_code failed;
-      const std::filesystem::path full = std::filesystem::absolute(output, failed);
-      if (!failed) shown = full.lexically_normal().string();
+      const std::filesystem::path absolute = std::filesystem::absolute(output, failed);
+      if (!failed) shown = absolute.lexically_normal().string();
     }
     if (drawn + empty == 0) {
       job.out << "kelvo: wrote 0 tiles to " << shown << '\n';

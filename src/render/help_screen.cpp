@@ -32,7 +32,8 @@ void DrawHelpScreen(const HelpState& help, const Drawing& target) {
       DrawCasedText(frame, 0, y, line.text.c_str(), kTitleColour);
     } else {
       DrawCasedText(frame, 0, y, line.keys.c_str(), kKeyColour);
-      DrawCasedText(frame, kHelpKeyColumns * 8, y, line.text.c_str(), kTextColour);
+      DrawCasedText(frame, static_cast<int16_t>(line.textColumn * 8), y, line.text.c_str(),
+                    kTextColour);
     }
     y = static_cast<int16_t>(y + kLineHeight);
   }

@@ -43,7 +43,11 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
   const std::string all = Read("tiles020.art");
   EXPECT_EQ(platform.framesShown, 16);
-  EXPECT_EQ(out.str(), "") << "the editor's export prints no summary";
+  EXPECT_EQ(out.str(), "") << "the editor's export keeps standard output clean";
+  // It says what it wrote on standard error, naming the file by its full path.
+  const std::string full = (fs::canonical(dir) / "tiles020.art").string();
+  EXPECT_TRUE(errors.str().starts_with("kelvo: wrote ")) << errors.str();
+  EXPECT_TRUE(errors.str().ends_with(") to " + full + "\n")) << errors.str();
 
   // Limbs hidden or left out in the editor are still exported.
   context->editor.limbHidden.fill(1);
@@ -54,6 +58,7 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   context->editor.framesPerObject = 5;
   context->automakeMode = true;
   context->actor.settings.endExportFrame = 60;
+  errors.str("");
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
   EXPECT_EQ(platform.framesShown, 16 + 16 + 52 * 5);
   EXPECT_TRUE(out.str().starts_with("kelvo: wrote ")) << out.str();
