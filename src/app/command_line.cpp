@@ -234,6 +234,11 @@ std::string UsageText() {
       "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
       "                     folder or one without model files) and end; then run: kelvo DIR\n"
       "\n";
+  text +=
+      "In the editor every action is one key; F1 shows them all (any other key closes the\n"
+      "help), Ctrl+Z undoes and Ctrl+Y redoes. The full reference card is keys.md in\n"
+      "PREFIX/share/doc/kelvo/ where KELVO is installed (docs/keys.md in its sources).\n"
+      "\n";
   text += KeyScriptHelp();
   text +=
       "\n"

@@ -1,5 +1,7 @@
 #include "editor/history.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -98,7 +100,9 @@ size_t Get16(const uint8_t* at) {
   return size_t{at[0]} | size_t{at[1]} << 8;
 }
 
-// Appends the elements that differ between `before` and `after` as runs of `before`'s bytes.
+// Appends the elements that differ between `before` and `after` as runs of the two sides' bytes
+// XORed: applying a run to either side gives the other, and unchanged bytes are zeros that
+// compress to almost nothing.
 void Diff(const Actor& before, const Actor& after, std::vector<uint8_t>& out) {
   ForEachSection([&](auto section, uint8_t id) {
     using S = decltype(section);
@@ -116,39 +120,72 @@ void Diff(const Actor& before, const Actor& after, std::vector<uint8_t>& out) {
       Put16(out, i);
       Put16(out, end - i);
       for (; i < end; ++i) {
-        const size_t at = out.size();
-        out.resize(at + sizeof(T));
-        std::memcpy(out.data() + at, &S::At(before, i), sizeof(T));
+        uint8_t a[sizeof(T)];
+        uint8_t b[sizeof(T)];
+        std::memcpy(a, &S::At(before, i), sizeof(T));
+        std::memcpy(b, &S::At(after, i), sizeof(T));
+        for (size_t k = 0; k < sizeof(T); ++k) out.push_back(static_cast<uint8_t>(a[k] ^ b[k]));
       }
     }
   });
 }
 
-// Swaps the recorded elements with the Actor's (when `swap`), or only writes them into it.
-void Apply(std::vector<uint8_t>& changes, Actor& actor, bool swap) {
+// XORs the runs into `actor`: the side of the change it holds becomes the other side.
+void Apply(const std::vector<uint8_t>& runs, Actor& actor) {
   size_t at = 0;
-  while (at + 5 <= changes.size()) {
-    const uint8_t id = changes[at];
-    const size_t first = Get16(&changes[at + 1]);
-    const size_t count = Get16(&changes[at + 3]);
+  while (at + 5 <= runs.size()) {
+    const uint8_t id = runs[at];
+    const size_t first = Get16(&runs[at + 1]);
+    const size_t count = Get16(&runs[at + 3]);
     at += 5;
     ForEachSection([&](auto section, uint8_t sectionId) {
       if (sectionId != id) return;
       using S = decltype(section);
       using T = typename S::Element;
-      for (size_t i = first; i < first + count && i < S::kCount; ++i, at += sizeof(T)) {
-        T& element = S::At(actor, i);
-        if (swap) {
-          T held;
-          std::memcpy(&held, changes.data() + at, sizeof(T));
-          std::memcpy(changes.data() + at, &element, sizeof(T));
-          element = held;
-        } else {
-          std::memcpy(&element, changes.data() + at, sizeof(T));
-        }
+      for (size_t i = first; i < first + count && i < S::kCount && at + sizeof(T) <= runs.size();
+           ++i, at += sizeof(T)) {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &S::At(actor, i), sizeof(T));
+        for (size_t k = 0; k < sizeof(T); ++k) bytes[k] ^= runs[at + k];
+        std::memcpy(&S::At(actor, i), bytes, sizeof(T));
       }
     });
   }
+}
+
+// A step's runs as kept: a byte 0 and the runs, or a byte 1, the runs' length (32 bits) and the
+// runs deflated, whichever is smaller.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& runs) {
+  uLongf packedSize = compressBound(static_cast<uLong>(runs.size()));
+  std::vector<uint8_t> packed(5 + packedSize);
+  if (compress2(packed.data() + 5, &packedSize, runs.data(), static_cast<uLong>(runs.size()),
+                Z_BEST_COMPRESSION) == Z_OK &&
+      5 + packedSize < 1 + runs.size()) {
+    packed[0] = 1;
+    for (int k = 0; k < 4; ++k) packed[1 + k] = static_cast<uint8_t>(runs.size() >> (8 * k));
+    packed.resize(5 + packedSize);
+    return {packed.begin(), packed.end()};  // exactly as large as it needs
+  }
+  std::vector<uint8_t> plain;
+  plain.reserve(1 + runs.size());
+  plain.push_back(0);
+  plain.insert(plain.end(), runs.begin(), runs.end());
+  return plain;
+}
+
+std::vector<uint8_t> Unpack(const std::vector<uint8_t>& kept) {
+  if (kept.empty()) return {};
+  if (kept[0] == 0) return {kept.begin() + 1, kept.end()};
+  if (kept.size() < 5) return {};
+  uLongf size = 0;
+  for (int k = 0; k < 4; ++k) size |= static_cast<uLongf>(kept[1 + k]) << (8 * k);
+  std::vector<uint8_t> runs(size);
+  if (uncompress(runs.data(), &size, kept.data() + 5, static_cast<uLong>(kept.size() - 5)) !=
+      Z_OK) {
+    return {};
+  }
+  runs.resize(size);
+  return runs;
 }
 
 size_t StepBytes(const HistoryStep& step) {
@@ -281,7 +318,7 @@ void HandleKeyWithHistory(Session& session, History& history, const KeyEvent& ke
       typing && h.typingOpen && h.typingCell == at && h.done == h.steps.size() && h.done > 0;
   if (merged) {
     HistoryStep& open = h.steps.back();
-    Apply(open.changes, *h.before, false);
+    Apply(Unpack(open.changes), *h.before);
     before = open.before;
     first = open.key;
     h.bytes -= StepBytes(open);
@@ -300,7 +337,7 @@ void HandleKeyWithHistory(Session& session, History& history, const KeyEvent& ke
   for (size_t i = h.done; i < h.steps.size(); ++i) h.bytes -= StepBytes(h.steps[i]);
   h.steps.erase(h.steps.begin() + static_cast<std::ptrdiff_t>(h.done), h.steps.end());
   HistoryStep step;
-  step.changes.assign(changes.begin(), changes.end());  // exactly as large as it needs
+  step.changes = Pack(changes);
   step.before = before;
   step.after = SelectionOf(session.editor);
   step.key = first;
@@ -320,7 +357,7 @@ bool Undo(Session& session, History& history) {
     return false;
   }
   HistoryStep& step = h.steps[--h.done];
-  Apply(step.changes, session.actor, true);
+  Apply(Unpack(step.changes), session.actor);
   Select(session, step.before);
   Say(session, std::string("undone: ") + StepName(step.key));
   return true;
@@ -334,7 +371,7 @@ bool Redo(Session& session, History& history) {
     return false;
   }
   HistoryStep& step = h.steps[h.done++];
-  Apply(step.changes, session.actor, true);
+  Apply(Unpack(step.changes), session.actor);
   Select(session, step.after);
   Say(session, std::string("redone: ") + StepName(step.key));
   return true;

@@ -28,8 +28,8 @@ struct Selection {
 
 struct HistoryStep {
   // Runs of changed parts of the Actor: a section byte, the first element and the element count
-  // (16 bits each, little-endian), then the elements' bytes. Undoing or redoing a step swaps
-  // these bytes with the Actor's, so they always hold the other side of the change.
+  // (16 bits each, little-endian), then the elements' bytes before XOR after, so that applying
+  // them to either side gives the other (undo and redo alike); kept deflated when that is smaller.
   std::vector<uint8_t> changes;
   Selection before;
   Selection after;

@@ -54,6 +54,56 @@ TEST(SdlPlatform, WindowKeysTranslateToTheKeyboardCodes) {
   }
 }
 
+TEST(SdlPlatform, ProgramKeysAndTheFullScreenToggle) {
+  struct Case {
+    SDL_Keycode symbol;
+    uint16_t modifiers;
+    WindowKey::Kind kind;
+    uint8_t code;
+    bool toggles;
+  };
+  const Case cases[] = {
+      {SDLK_F1, KMOD_NONE, WindowKey::kExtended, 59, false},
+      {SDLK_z, KMOD_LCTRL, WindowKey::kExtended, 44, false},
+      {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::kExtended, 44, false},  // Shift: redo
+      {SDLK_y, KMOD_LCTRL, WindowKey::kExtended, 21, false},
+      {SDLK_z, KMOD_NONE, WindowKey::kNone, 0, false},               // z itself comes as text
+      {SDLK_z, KMOD_LCTRL | KMOD_RALT, WindowKey::kNone, 0, false},  // AltGr types
+      {SDLK_x, KMOD_LCTRL, WindowKey::kNone, 0, false},
+      {SDLK_F11, KMOD_NONE, WindowKey::kNone, 0, true},
+      {SDLK_RETURN, KMOD_LALT, WindowKey::kNone, 0, true},
+      {SDLK_KP_ENTER, KMOD_RALT, WindowKey::kNone, 0, true},
+      {SDLK_RETURN, KMOD_NONE, WindowKey::kNone, 0, false},  // Enter stays Enter
+      {SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, WindowKey::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    const WindowKey key = TranslateProgramKey(c.symbol, c.modifiers);
+    EXPECT_EQ(key.kind, c.kind) << c.symbol << " " << c.modifiers;
+    EXPECT_EQ(key.code, c.code) << c.symbol << " " << c.modifiers;
+    EXPECT_EQ(TogglesFullScreen(c.symbol, c.modifiers), c.toggles) << c.symbol;
+  }
+}
+
+TEST(SdlPlatform, ThePictureIsScaledWholeAndCentredNeverCropped) {
+  struct Case {
+    int width, height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {320, 200, {0, 0, 320, 200}},        {1920, 1080, {160, 40, 1600, 1000}},
+      {1366, 768, {203, 84, 960, 600}},    {640, 401, {0, 0, 640, 400}},
+      {2560, 1440, {160, 20, 2240, 1400}}, {1000, 1000, {20, 200, 960, 600}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = FitPicture(c.width, c.height);
+    EXPECT_EQ(r, c.rect) << c.width << " x " << c.height;
+    EXPECT_EQ(r.width % 320, 0);
+    EXPECT_EQ(r.width * 200, r.height * 320);
+    EXPECT_LE(r.x + r.width, c.width);
+    EXPECT_LE(r.y + r.height, c.height);
+  }
+}
+
 TEST(SdlPlatform, ScaleIsTheLargestWholeFactorThatFits) {
   EXPECT_EQ(FittingScale(1920, 1050), 5);
   EXPECT_EQ(FittingScale(1280, 1024), 4);
