@@ -11,6 +11,7 @@
 
 #include "../support/actor_builders.h"
 #include "../support/null_platform.h"
+#include "app/main_loop.h"
 
 namespace kelvo {
 namespace {
@@ -66,6 +67,36 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
 
   fs::current_path(old);
   fs::remove_all(dir);
+}
+
+// The title's "*" follows the model through undo and redo: back at what the files hold, no "*".
+// The help takes keys without touching the model or the title.
+TEST(ContextKeys, TitleFollowsUndoAndRedo) {
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  context->dataDirectory = "model/";
+  testing::AddSquare(context->actor, 0, 0, -60, 0, 30, 20);
+  *context->filesActor = context->actor;
+  RefreshTitle(*context);
+  EXPECT_EQ(context->title, "KELVO - model/");
+  const KeyEvent undo{key::kCtrlZ, true, false};
+  const KeyEvent redo{key::kCtrlZ, true, true};
+  const KeyEvent help{key::kF1, true, false};
+  HandleEditorKey(*context, {'N', false, false});
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, undo);
+  EXPECT_EQ(context->title, "KELVO - model/");
+  EXPECT_FALSE(context->Unsaved());
+  HandleEditorKey(*context, redo);
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, help);
+  EXPECT_TRUE(context->help.open);
+  HandleEditorKey(*context, undo);  // closes the help, undoes nothing
+  EXPECT_FALSE(context->help.open);
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, {key::kCtrlY, true, false});
+  EXPECT_EQ(context->editor.status.slots[context->editor.currentMessage].text.data(),
+            std::string("nothing to redo"));
 }
 
 }  // namespace
