@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -289,7 +290,7 @@ void Say(Session& s, const std::string& text) {
 }
 
 void Trim(History& h) {
-  while (h.bytes > h.budget && h.done > 1) {
+  while (h.bytes > h.budget && h.done > std::max<size_t>(h.keptSteps, 1)) {
     h.bytes -= StepBytes(h.steps.front());
     h.steps.pop_front();
     --h.done;

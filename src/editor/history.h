@@ -1,7 +1,7 @@
 // Undo and redo of the model. Every key that changes the Actor (everything a save writes, and a
 // load) becomes one step holding only the parts of the Actor it changed, so a long session costs
-// little memory; typing one number into one cell is one step. Steps are kept until they hold more
-// than the history's budget of bytes, the oldest going first.
+// little memory; typing one number into one cell is one step. The last 1000 steps are always
+// kept, older ones until the steps hold more than the history's budget of bytes.
 #pragma once
 
 #include <cstddef>
@@ -37,12 +37,14 @@ struct HistoryStep {
 };
 
 constexpr size_t kHistoryBudget = size_t{64} << 20;
+constexpr size_t kHistoryKeptSteps = 1000;
 
 struct History {
   std::deque<HistoryStep> steps;
   size_t done = 0;   // steps[0, done) can be undone, steps[done, end) redone
   size_t bytes = 0;  // what the steps hold (their change bytes and bookkeeping)
   size_t budget = kHistoryBudget;
+  size_t keptSteps = kHistoryKeptSteps;  // never fewer (nor fewer than 1)
   // The Actor as it was before the key in progress: the side a new step is made from.
   std::unique_ptr<Actor> before = std::make_unique<Actor>();
   // The last step is a number being typed into typingCell, which the next typing key there joins.

@@ -170,7 +170,10 @@ TEST(History, ANewChangeDropsTheRedoSteps) {
 TEST(History, TheOldestStepsGoWhenTheBudgetIsFull) {
   HistoryHarness h;
   h.history.budget = 2000;
-  h.Press("> r S+Right*100");
+  h.Press("> r S+Right*20");
+  EXPECT_EQ(h.history.done, 20u) << "the last 1000 steps stay whatever they hold";
+  h.history.keptSteps = 1;
+  h.Press("S+Right*80");
   EXPECT_LE(h.history.bytes, h.history.budget);
   EXPECT_GT(h.history.done, 1u);
   EXPECT_LT(h.history.done, 100u);
