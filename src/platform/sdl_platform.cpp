@@ -343,8 +343,11 @@ void SdlPlatform::PumpEvents() {
         break;
     }
   }
-  // Closing the window is Esc; it waits for room rather than being lost in a full buffer.
-  if (closeRequested_ && count_ < static_cast<int>(keys_.size())) {
+  // Closing the window is Esc; it waits for room rather than being lost in a full buffer. Two of
+  // them, so that it ends the editor even while the key help is up (the help's Esc only closes
+  // it); when the first ends the editor, the second is never read.
+  if (closeRequested_ && count_ + 2 <= static_cast<int>(keys_.size())) {
+    Type(key::kEscape, false);
     Type(key::kEscape, false);
     closeRequested_ = false;
   }

@@ -117,10 +117,11 @@ void Push(const SDL_Event& event) {
   ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
 }
 
-void PushKey(SDL_Scancode key, uint16_t mod) {
+void PushKey(SDL_Scancode key, uint16_t mod, SDL_Keycode symbol = SDLK_UNKNOWN) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
   event.key.keysym.scancode = key;
+  event.key.keysym.sym = symbol;
   event.key.keysym.mod = mod;
   Push(event);
 }
@@ -170,15 +171,34 @@ TEST(SdlPlatform, OpensPresentsReadsKeysAndShutsDownOnTheDummyDriver) {
   EXPECT_EQ(ReadAll(*p, &shifts), (std::vector<int>{'(', 0, 74, '-', 0, 77, 27}));
   EXPECT_EQ(shifts, (std::vector<bool>{false, false, false, false, true, true, false}));
 
+  // The program's own keys by the layout's symbol; the full-screen keys are the window's.
+  PushKey(SDL_SCANCODE_F1, KMOD_NONE, SDLK_F1);
+  PushKey(SDL_SCANCODE_Z, KMOD_LCTRL, SDLK_z);
+  PushKey(SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, SDLK_z);
+  PushKey(SDL_SCANCODE_Y, KMOD_RCTRL, SDLK_y);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT, SDLK_RETURN);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT, SDLK_RETURN);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN);
+  shifts.clear();
+  EXPECT_EQ(ReadAll(*p, &shifts), (std::vector<int>{0, 59, 0, 44, 0, 44, 0, 21, 13}));
+  EXPECT_EQ(shifts,
+            (std::vector<bool>{false, false, false, false, true, true, false, false, false}));
+  int minW = 0, minH = 0;
+  SDL_GetWindowMinimumSize(p->window(), &minW, &minH);
+  EXPECT_EQ(minW, 320);
+  EXPECT_EQ(minH, 200);
+
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   Push(quit);
-  EXPECT_EQ(ReadAll(*p), (std::vector<int>{27}));  // closing the window is Esc
+  // Closing the window is Esc, twice: it ends the editor even while the key help takes one.
+  EXPECT_EQ(ReadAll(*p), (std::vector<int>{27, 27}));
 
   // A full buffer drops keys, but closing the window still gets through once there is room.
   for (int i = 0; i < 40; ++i) PushText("a");
   Push(quit);
   std::vector<int> expected(32, 'a');
+  expected.push_back(27);
   expected.push_back(27);
   EXPECT_EQ(ReadAll(*p), expected);
 
