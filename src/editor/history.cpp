@@ -279,8 +279,19 @@ const char* StepName(const KeyEvent& key) {
     case 'L':
     case 'l':
       return "load";
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case '%':
+    case '^':
+    case '&':
+    case '*':
+    case '(':
+    case ')':
+      return "texture choice";
     default:
-      return "texture choice";  // ! @ # $ % ^ & * ( )
+      return "change";
   }
 }
 
