@@ -22,7 +22,8 @@ ExportJob ExportJobOf(Context& context) {
           .errors = *context.errors,
           .printSummary = true,
           .summaryFullPath = !context.automakeMode,
-          .modelView = &context.editor.modelView};
+          .modelView = &context.editor.modelView,
+          .animations = context.options.animations};
 }
 
 bool ExportFromContext(Context& context, std::string* error) {
