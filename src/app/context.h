@@ -7,6 +7,8 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 #include "export/export.h"
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
@@ -40,6 +42,8 @@ struct Context {
   bool failed = false;  // a step failed: the process ends with status 2
 
   EditorState editor;
+  History history;  // undo and redo of the Actor
+  HelpState help;   // the key help, while it is up
   Palette palette{};
   TextureBanks textures;
   Actor actor;

@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
-#include "editor/key_map.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 
 namespace kelvo {
 
@@ -30,6 +31,16 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 }
 
 void HandleEditorKey(Context& context, const KeyEvent& key) {
+  // The help takes every key while it is up; none reaches the editor.
+  if (context.help.open) {
+    HandleHelpKey(context.help, key);
+    return;
+  }
+  if (IsHelpKey(key)) {
+    context.help = {.open = true, .page = 0};
+    context.history.typingOpen = false;
+    return;
+  }
   Session session{context.actor,
                   context.editor,
                   context.textures,
@@ -37,7 +48,13 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   context.platform.Milliseconds(),
                   context.errors,
                   {}};
-  HandleKey(session, key);
+  if (IsUndoKey(key)) {
+    Undo(session, context.history);
+  } else if (IsRedoKey(key)) {
+    Redo(session, context.history);
+  } else {
+    HandleKeyWithHistory(session, context.history, key);
+  }
   if (session.matchesFiles) *context.filesActor = context.actor;
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {

@@ -26,12 +26,12 @@ constexpr const char* kNotice[20] = {
     "  or from the current directory; the exported tiles are written to the",
     "  current directory.",
     "",
-    "  Run \"kelvo --help\" for the command line and its options.",
+    "  F1 in the editor shows every key; Ctrl+Z undoes. The full reference card is",
+    "  keys.md in share/doc/kelvo/ where KELVO is installed (docs/keys.md in its",
+    "  sources). Run \"kelvo --help\" for the command line and its options.",
     "",
     "  Copyright (c) 2026 The KELVO developers. Free software under the MIT",
     "  License: use, copy, change and share it; it comes with no warranty.",
-    "",
-    "",
 };
 
 void Report(const Services& services, const std::string& message) {

@@ -124,9 +124,10 @@ struct ExportJob {
   std::string pngDirectory;  // empty: no pictures
   Drawing drawing;           // its Gfx is pointed at its frame buffer
   TileWriter& tiles;
-  std::ostream& out;          // the summary line
-  std::ostream& errors;       // warnings
-  bool printSummary = false;  // the unattended export says what it wrote
+  std::ostream& out;             // the summary line
+  std::ostream& errors;          // warnings
+  bool printSummary = false;     // the export says what it wrote, on `out`
+  bool summaryFullPath = false;  // naming the ART file by its full path
   // Where the actor stands before the viewer: the editor's normal (not magnified) view, which
   // the user may have moved; nullptr for the settings' placement (0, y, z).
   const Vec3* modelView = nullptr;

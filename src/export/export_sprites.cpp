@@ -1,5 +1,7 @@
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "export/animation_sheets.h"
 #include "export/export.h"
@@ -133,14 +135,20 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   held.Keep();
 
   if (job.printSummary) {
+    std::string shown = output;
+    if (job.summaryFullPath) {
+      std::error_code failed;
+      const std::filesystem::path absolute = std::filesystem::absolute(output, failed);
+      if (!failed) shown = absolute.lexically_normal().string();
+    }
     if (drawn + empty == 0) {
-      job.out << "kelvo: wrote 0 tiles to " << output << '\n';
+      job.out << "kelvo: wrote 0 tiles to " << shown << '\n';
     } else {
       job.out << "kelvo: wrote " << drawn << " tiles";
       if (empty > 0) job.out << " and " << empty << " empty ones";
       job.out << " (slots " << firstSlot << '-' << lastSlot << ", tiles "
               << settings.firstTileNumber + firstSlot << '-' << settings.firstTileNumber + lastSlot
-              << ") to " << output << '\n';
+              << ") to " << shown << '\n';
     }
     job.out.flush();
   }
