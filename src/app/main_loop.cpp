@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/recovery.h"
 #include "editor/key_map.h"
 
 namespace kelvo {
@@ -36,15 +37,31 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   context.dataDirectory,
                   context.platform.Milliseconds(),
                   context.errors,
-                  {}};
+                  {},
+                  false,
+                  &context.modelFiles};
   HandleKey(session, key);
   if (session.matchesFiles) *context.filesActor = context.actor;
+  if (session.requests.keepRecovery) KeepRecoveryCopy(context);
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
     while (context.platform.KeyWaiting()) context.platform.ReadKey();
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
+}
+
+void KeepRecoveryCopy(Context& context) {
+  std::string where;
+  std::string error;
+  std::ostream& errors = *context.errors;
+  if (WriteRecovery(context.actor, context.textures, context.dataDirectory, &where, &error)) {
+    errors << "kelvo: this editor's model is kept in " << where << "\n  open it with: kelvo "
+           << where << '\n';
+  } else {
+    errors << "kelvo: this editor's model could not be kept: " << error << '\n';
+  }
+  errors.flush();
 }
 
 void RefreshTitle(Context& context) {

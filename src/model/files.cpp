@@ -1,5 +1,7 @@
 #include "model/files.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,10 +37,36 @@ bool ReadTextFile(const std::string& path, std::string* content, std::string* er
   return true;
 }
 
+// The saved files' names, in the order of FilesStamp and of the save.
+std::string SavedFileName(int index) {
+  if (index == 0) return kDefinesFile;
+  if (index == 1) return kAnimationFile;
+  return kLimbTable[index - 2].meshFile;
+}
+
+FolderWait WaitOf(const ModelFiles* files) {
+  return files != nullptr ? files->wait : FolderWait{};
+}
+
 }  // namespace
 
+FilesStamp StampSavedFiles(const std::string& dataDirectory) {
+  FilesStamp stamp{};
+  for (int i = 0; i < kSavedFileCount; ++i) {
+    struct stat info {};
+    if (::stat((dataDirectory + SavedFileName(i)).c_str(), &info) != 0) continue;
+    stamp[i] = {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                static_cast<int64_t>(info.st_size),
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  }
+  return stamp;
+}
+
 bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string& dataDirectory,
-               std::string* error, std::vector<std::string>* warnings) {
+               std::string* error, std::vector<std::string>* warnings, ModelFiles* files) {
+  // Another program's save is seen whole or not at all.
+  FolderLock lock;
+  if (!lock.Take(dataDirectory, FolderUse::kRead, WaitOf(files), error)) return false;
   // Slots past a Limb's new polygon count keep what they held, as when loading in place.
   auto scratch = std::make_unique<Actor>(actor);
   std::vector<std::string> found;  // handed over only with the Actor they belong to
@@ -65,11 +93,16 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   }
   actor = *scratch;
   if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
+  if (files != nullptr) {
+    files->stamp = StampSavedFiles(dataDirectory);
+    files->known = true;
+    files->overwriteArmed = false;
+  }
   return true;
 }
 
 bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
-               const std::string& dataDirectory, std::string* error) {
+               const std::string& dataDirectory, std::string* error, ModelFiles* model) {
   std::vector<FileContent> files;
   files.push_back({dataDirectory + kDefinesFile, FormatDefines(actor)});
   files.push_back({dataDirectory + kAnimationFile, FormatAnimation(actor)});
@@ -81,7 +114,37 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
     }
     files.push_back(std::move(mesh));
   }
-  return ReplaceFiles(files, error);
+  FolderLock lock;
+  if (!lock.Take(dataDirectory, FolderUse::kWrite, WaitOf(model), error)) return false;
+  if (model != nullptr) {
+    model->refusedChanged = false;
+    const FilesStamp now = StampSavedFiles(dataDirectory);
+    if (model->known && now != model->stamp &&
+        !(model->overwriteArmed && now == model->refusedStamp)) {
+      int first = 0;
+      int changed = 0;
+      for (int i = kSavedFileCount - 1; i >= 0; --i) {
+        if (now[i] == model->stamp[i]) continue;
+        first = i;
+        ++changed;
+      }
+      model->refusedChanged = true;
+      model->overwriteArmed = true;
+      model->refusedStamp = now;
+      const std::string more =
+          changed > 1 ? " (and " + std::to_string(changed - 1) + " more of the model's files)" : "";
+      return SetError(error, dataDirectory + SavedFileName(first) + more +
+                                 ": changed on disk since this editor loaded or saved the model "
+                                 "(another program saved it?); not saved over it");
+    }
+  }
+  if (!ReplaceFiles(files, error)) return false;
+  if (model != nullptr) {
+    model->stamp = StampSavedFiles(dataDirectory);
+    model->known = true;
+    model->overwriteArmed = false;
+  }
+  return true;
 }
 
 int LoadTextures(TextureBanks& textures, const std::string& path, std::string* error) {
@@ -102,10 +165,21 @@ bool ReadPalette(Palette& palette, const std::string& path, std::string* error) 
   return ParsePalette(bytes, path, palette, error);
 }
 
-std::string FileAndLineOf(const std::string& message) {
-  const std::string path = message.substr(0, message.find(": "));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string FileAndLineOf(const std::string& message, const std::string& dataDirectory) {
+  auto lastPart = [](const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  // The folder's own name may hold ": " (or be the subject itself, as in a lock's message).
+  std::string folder = dataDirectory;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t from = 0;
+  if (!dataDirectory.empty() && message.starts_with(dataDirectory)) {
+    from = dataDirectory.size();
+  } else if (!folder.empty() && message.starts_with(folder + ": ")) {
+    return lastPart(folder);
+  }
+  return lastPart(message.substr(0, message.find(": ", from)));
 }
 
 }  // namespace kelvo

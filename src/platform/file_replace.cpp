@@ -82,7 +82,8 @@ bool FileReplacement::Open(const std::string& target, std::string* error) {
       if (error != nullptr) *error = target + ": cannot write: not a regular file";
       return false;
     }
-    mode_ = old.st_mode & 07777;
+    // Only the permission bits: a setuid, setgid or sticky bit is never handed on to new content.
+    mode_ = old.st_mode & 0777;
   } else {
     mode_ = NewFileMode();
   }
@@ -141,6 +142,57 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::strin
          file.Prepare(error) && file.Commit(error);
 }
 
+namespace {
+
+// A second name for a file, beside it: ".kelvo-" and six random characters, not in use yet.
+bool FreeNameBeside(const std::string& path, std::string* name) {
+  std::string candidate = DirectoryPrefixOf(path) + ".kelvo-XXXXXX";
+  const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(candidate.c_str());
+  *name = std::move(candidate);
+  return true;
+}
+
+// The old file of one target, kept under a second name until every new file is in place, so a
+// save that fails part way can put each replaced file back as it was.
+struct OldFile {
+  std::string kept;    // the old file's second name; empty when there was no old file
+  bool aside = false;  // no second link could be made: the old file is renamed to `kept` first
+  bool replaced = false;
+};
+
+// Gives the old file at `target` (if any) a second name. A file system without hard links gets
+// a name reserved for moving the old file aside when its turn comes.
+bool KeepOldFile(const std::string& target, OldFile& old, std::string* error) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) return true;  // nothing to keep: a new file
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    if (!FreeNameBeside(target, &name)) break;
+    if (::link(target.c_str(), name.c_str()) == 0) {
+      old.kept = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) break;  // taken meanwhile: another name
+  }
+  std::string placeholder = DirectoryPrefixOf(target) + ".kelvo-XXXXXX";
+  const int fd = ::mkostemp(placeholder.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (error != nullptr) {
+      *error = target + ": cannot keep the old file while saving: " + std::strerror(errno);
+    }
+    return false;
+  }
+  ::close(fd);
+  old.kept = std::move(placeholder);
+  old.aside = true;
+  return true;
+}
+
+}  // namespace
+
 bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
   std::vector<FileReplacement> pending(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -151,9 +203,64 @@ bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
       return false;  // every temporary goes with `pending`
     }
   }
-  for (FileReplacement& file : pending) {
-    if (!file.Commit(error)) return false;
+  // Every old file keeps a second name until the last new one is in place.
+  std::vector<OldFile> old(files.size());
+  auto dropKept = [&] {
+    for (OldFile& file : old) {
+      if (!file.kept.empty()) ::unlink(file.kept.c_str());
+      file.kept.clear();
+    }
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!KeepOldFile(files[i].path, old[i], error)) {
+      dropKept();
+      return false;
+    }
   }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& target = files[i].path;
+    bool done = true;
+    if (old[i].aside && std::rename(target.c_str(), old[i].kept.c_str()) != 0) {
+      if (error != nullptr) *error = target + ": cannot replace: " + std::strerror(errno);
+      done = false;
+    } else if (!pending[i].Commit(error)) {
+      if (old[i].aside) std::rename(old[i].kept.c_str(), target.c_str());
+      done = false;
+    }
+    if (done) {
+      old[i].replaced = true;
+      continue;
+    }
+    // Every file replaced so far gets its old file back, under its own name.
+    std::string notBack;
+    for (size_t j = 0; j < i; ++j) {
+      const std::string& path = files[j].path;
+      const bool back = old[j].kept.empty() ? ::unlink(path.c_str()) == 0
+                                            : std::rename(old[j].kept.c_str(), path.c_str()) == 0;
+      if (back) {
+        old[j].kept.clear();
+      } else if (!old[j].kept.empty()) {
+        notBack += "; " + path + " could not be put back (" + std::strerror(errno) +
+                   "), its old content is in " + old[j].kept;
+        old[j].kept.clear();  // left where the message says
+      }
+      SyncDirectory(DirectoryPrefixOf(path));
+    }
+    if (old[i].aside) {
+      struct stat info {};
+      if (::lstat(target.c_str(), &info) != 0) {
+        notBack += "; " + target + " could not be put back, its old content is in " + old[i].kept;
+      } else {
+        ::unlink(old[i].kept.c_str());  // the reserved name, or nothing by now
+      }
+      old[i].kept.clear();
+    }
+    dropKept();
+    if (error != nullptr) *error += notBack;
+    return false;
+  }
+  dropKept();
+  for (const FileContent& file : files) SyncDirectory(DirectoryPrefixOf(file.path));
   return true;
 }
 

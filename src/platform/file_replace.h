@@ -1,6 +1,6 @@
 // The one way a file is replaced: the new content goes into a temporary file beside the target
-// (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's mode (a
-// new file gets the mode the umask gives) and is renamed over the target; the directory is
+// (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's permission
+// bits, without setuid, setgid and sticky (a new file gets the mode the umask gives) and is renamed over the target; the directory is
 // flushed after the rename. Until the rename the old file is untouched, and a failure at any step
 // removes the temporary. Errors name the target and the reason.
 #pragma once
@@ -57,10 +57,12 @@ class FileReplacement {
 // Replaces one file with `content`.
 bool ReplaceFile(const std::string& target, std::string_view content, std::string* error);
 
-// Replaces several files all or nothing, as far as a file system allows: every temporary is
-// written and flushed before the first rename, so a failure while writing leaves every old file
-// whole. Only a failing rename (which the checks before make unlikely) can leave the files before
-// it replaced.
+// Replaces several files all or nothing: every temporary is written and flushed before the first
+// rename, and every old file keeps a second name beside it (".kelvo-XXXXXX", a hard link; where
+// the file system has none, the old file is moved there just before its replacement) until the
+// last new file is in place. When a rename fails part way (an immutable file, another user's
+// file in a sticky folder), each file replaced before it is put back from its second name, so
+// after any failure every file is as it was. The second names are removed either way.
 bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error);
 
 // A write past the process's file-size limit then fails with EFBIG, reported like a full disk,

@@ -49,6 +49,14 @@ class ExportSpritesTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  // An earlier export, which an export may replace: the header of an ART file of one tile, its
+  // tables, and a recognisable tail.
+  static std::string OldExport() {
+    std::string art(16 + 8, '\0');
+    art[0] = 1;  // version 1, tiles 0 to 0
+    return art + "old export";
+  }
+
   static int16_t Le16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
   }
@@ -153,14 +161,14 @@ TEST_F(ExportSpritesTest, StopsCapturingAtTheEndOfTheTables) {
 TEST_F(ExportSpritesTest, AFailedExportKeepsTheOldOutputAndSaysWhy) {
   {
     std::ofstream old("tiles020.art", std::ios::binary);
-    old << "old export";
+    old << OldExport();
   }
   fs::create_directory("tiles000.ar_");  // the stream cannot be created
   std::string error;
   EXPECT_FALSE(ExportSprites(pieces_.Job(), &error));
   EXPECT_NE(error.find("tiles000.ar_"), std::string::npos) << error;
   const std::vector<uint8_t> old = Read("tiles020.art");
-  EXPECT_EQ(std::string(old.begin(), old.end()), "old export");
+  EXPECT_EQ(std::string(old.begin(), old.end()), OldExport());
 }
 
 TEST_F(ExportSpritesTest, PicturesListAndSheetWhenAskedFor) {
@@ -220,7 +228,7 @@ TEST_F(ExportSpritesTest, EmptyResultsStillWriteTheFileAndSaySo) {
   for (const Case& c : cases) {
     {
       std::ofstream old("tiles020.art", std::ios::binary);
-      old << "old export";
+      old << OldExport();
     }
     pieces_.actor->settings.firstExportFrame = c.first;
     pieces_.actor->settings.endExportFrame = c.end;
@@ -265,7 +273,8 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
        "tiles000.ar_: cannot write: File too large"},
       {"the ART file cannot grow", pixels + 2000, "", "tiles020.art: cannot write: File too large"},
       {"the ART file cannot be replaced", 0, "tiles020.art",
-       "tiles020.art: cannot write: not a regular file"},
+       "tiles020.art: not replaced by the export: not a regular file (a directory); the ART file "
+       "(Output_file in actor.dat) may be a new file or an earlier ART file only"},
       {"the contact sheet cannot be written", 0, "png/sheet.png",
        "png/sheet.png: cannot write: not a regular file"},
       {"the tile listing cannot be written", 0, "png/tiles.tsv",
@@ -279,7 +288,7 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
     if (*c.blocked != '\0') {
       fs::create_directory(c.blocked);
     } else {
-      std::ofstream("tiles020.art", std::ios::binary) << "old export";
+      std::ofstream("tiles020.art", std::ios::binary) << OldExport();
     }
     fs::remove("tiles000.ar_");
     const auto before = Files();
@@ -328,7 +337,7 @@ TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
     c.make();
     {
       std::ofstream old("tiles020.art", std::ios::binary);
-      old << "old export";
+      old << OldExport();
     }
     std::string error;
     bool exported = true;
@@ -338,7 +347,7 @@ TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
     EXPECT_FALSE(exported) << c.what;
     EXPECT_EQ(error, c.says) << c.what;
     const std::vector<uint8_t> old = Read("tiles020.art");
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old export") << c.what;
+    EXPECT_EQ(std::string(old.begin(), old.end()), OldExport()) << c.what;
     const std::vector<uint8_t> elsewhere = Read("elsewhere.dat");
     EXPECT_EQ(std::string(elsewhere.begin(), elsewhere.end()), "not to be touched") << c.what;
     EXPECT_FALSE(fs::exists("nowhere.dat")) << c.what;
