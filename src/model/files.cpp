@@ -1,7 +1,5 @@
 #include "model/files.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,14 +48,30 @@ FolderWait WaitOf(const ModelFiles* files) {
 
 }  // namespace
 
+namespace {
+
+FileStamp StampOf(std::string_view content) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : content) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  }
+  return {true, content.size(), hash};
+}
+
+}  // namespace
+
 FilesStamp StampSavedFiles(const std::string& dataDirectory) {
   FilesStamp stamp{};
+  std::string content;
   for (int i = 0; i < kSavedFileCount; ++i) {
-    struct stat info {};
-    if (::stat((dataDirectory + SavedFileName(i)).c_str(), &info) != 0) continue;
-    stamp[i] = {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                static_cast<int64_t>(info.st_size),
-                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    // A file that cannot be read, or one too large to be the model's, stands as what it is.
+    uint64_t size = 0;
+    if (!ReadFileStart(dataDirectory + SavedFileName(i), kLargestTextFile + 1, &content, &size,
+                       nullptr)) {
+      continue;
+    }
+    stamp[i] = StampOf(content);
+    stamp[i].size = size;
   }
   return stamp;
 }
@@ -70,6 +84,7 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   // Slots past a Limb's new polygon count keep what they held, as when loading in place.
   auto scratch = std::make_unique<Actor>(actor);
   std::vector<std::string> found;  // handed over only with the Actor they belong to
+  FilesStamp stamp{};              // of the saved files, as read
   std::string text;
   std::string path = dataDirectory + kActorFile;
   if (!ReadTextFile(path, &text, error) ||
@@ -80,21 +95,24 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   if (!ReadTextFile(path, &text, error) || !ParseDefines(text, path, *scratch, error)) {
     return false;
   }
+  stamp[0] = StampOf(text);
   path = dataDirectory + kAnimationFile;
   if (!ReadTextFile(path, &text, error) || !ParseAnimation(text, path, *scratch, error)) {
     return false;
   }
+  stamp[1] = StampOf(text);
   for (int limb = 0; limb < kLimbCount; ++limb) {
     path = dataDirectory + kLimbTable[limb].meshFile;
     if (!ReadTextFile(path, &text, error) ||
         !ParseMesh(text, path, limb, *scratch, error, &found)) {
       return false;
     }
+    stamp[2 + limb] = StampOf(text);
   }
   actor = *scratch;
   if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
   if (files != nullptr) {
-    files->stamp = StampSavedFiles(dataDirectory);
+    files->stamp = stamp;
     files->known = true;
     files->overwriteArmed = false;
   }
@@ -114,11 +132,15 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
     }
     files.push_back(std::move(mesh));
   }
+  // The slow part, writing and flushing every new file, holds nothing; the folder is held alone
+  // only to check that the files are still those this program knows and to put the new ones in.
+  FileSetReplacement replacement;
+  if (!replacement.Prepare(files, error)) return false;
   FolderLock lock;
   if (!lock.Take(dataDirectory, FolderUse::kWrite, WaitOf(model), error)) return false;
   if (model != nullptr) {
     model->refusedChanged = false;
-    const FilesStamp now = StampSavedFiles(dataDirectory);
+    const FilesStamp now = model->known ? StampSavedFiles(dataDirectory) : FilesStamp{};
     if (model->known && now != model->stamp &&
         !(model->overwriteArmed && now == model->refusedStamp)) {
       int first = 0;
@@ -138,9 +160,9 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
                                  "(another program saved it?); not saved over it");
     }
   }
-  if (!ReplaceFiles(files, error)) return false;
+  if (!replacement.Commit(error)) return false;
   if (model != nullptr) {
-    model->stamp = StampSavedFiles(dataDirectory);
+    for (int i = 0; i < kSavedFileCount; ++i) model->stamp[i] = StampOf(files[i].content);
     model->known = true;
     model->overwriteArmed = false;
   }

@@ -13,15 +13,13 @@
 
 namespace kelvo {
 
-// The saved files of the model as this program last read or wrote them: each file's identity,
-// size and modification time. A save compares it with the files on disk to notice another
-// program's save (or a hand edit) since, and refuses to destroy it.
+// The saved files of the model as this program last read or wrote them: each file's size and a
+// hash of its bytes. A save compares it with the files on disk to notice another program's save
+// (or a hand edit) since, and refuses to destroy it.
 struct FileStamp {
   bool present = false;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t modifiedNs = 0;
+  uint64_t size = 0;
+  uint64_t hash = 0;
   bool operator==(const FileStamp&) const = default;
 };
 constexpr int kSavedFileCount = 2 + kLimbCount;  // defines.dat, animat.dat, the mesh files

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -118,14 +119,14 @@ bool FileReplacement::Prepare(std::string* error) {
   return true;
 }
 
-bool FileReplacement::Commit(std::string* error) {
+bool FileReplacement::Commit(std::string* error, bool syncDirectory) {
   if (!prepared_) return Fail("cannot replace", EBADF, error);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return Fail("cannot replace", errno, error);
   }
   temporary_.clear();
   prepared_ = false;
-  SyncDirectory(DirectoryPrefixOf(target_));
+  if (syncDirectory) SyncDirectory(DirectoryPrefixOf(target_));
   return true;
 }
 
@@ -160,7 +161,6 @@ bool FreeNameBeside(const std::string& path, std::string* name) {
 struct OldFile {
   std::string kept;    // the old file's second name; empty when there was no old file
   bool aside = false;  // no second link could be made: the old file is renamed to `kept` first
-  bool replaced = false;
 };
 
 // Gives the old file at `target` (if any) a second name. A file system without hard links gets
@@ -193,58 +193,70 @@ bool KeepOldFile(const std::string& target, OldFile& old, std::string* error) {
 
 }  // namespace
 
-bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
-  std::vector<FileReplacement> pending(files.size());
+bool FileSetReplacement::Prepare(const std::vector<FileContent>& files, std::string* error) {
+  pending_.clear();
+  pending_.resize(files.size());
+  targets_.clear();
   for (size_t i = 0; i < files.size(); ++i) {
     const FileContent& file = files[i];
-    if (!pending[i].Open(file.path, error) ||
-        !pending[i].Write(file.content.data(), file.content.size(), error) ||
-        !pending[i].Prepare(error)) {
-      return false;  // every temporary goes with `pending`
+    if (!pending_[i].Open(file.path, error) ||
+        !pending_[i].Write(file.content.data(), file.content.size(), error) ||
+        !pending_[i].Prepare(error)) {
+      pending_.clear();  // every temporary goes with its replacement
+      return false;
     }
+    targets_.push_back(file.path);
   }
+  return true;
+}
+
+bool FileSetReplacement::Commit(std::string* error) {
   // Every old file keeps a second name until the last new one is in place.
-  std::vector<OldFile> old(files.size());
+  std::vector<OldFile> old(targets_.size());
   auto dropKept = [&] {
     for (OldFile& file : old) {
       if (!file.kept.empty()) ::unlink(file.kept.c_str());
       file.kept.clear();
     }
   };
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!KeepOldFile(files[i].path, old[i], error)) {
+  auto syncAll = [&] {
+    std::vector<std::string> synced;
+    for (const std::string& target : targets_) {
+      const std::string prefix = DirectoryPrefixOf(target);
+      if (std::find(synced.begin(), synced.end(), prefix) != synced.end()) continue;
+      SyncDirectory(prefix);
+      synced.push_back(prefix);
+    }
+  };
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    if (!KeepOldFile(targets_[i], old[i], error)) {
       dropKept();
+      pending_.clear();
       return false;
     }
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& target = files[i].path;
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    const std::string& target = targets_[i];
     bool done = true;
     if (old[i].aside && std::rename(target.c_str(), old[i].kept.c_str()) != 0) {
       if (error != nullptr) *error = target + ": cannot replace: " + std::strerror(errno);
       done = false;
-    } else if (!pending[i].Commit(error)) {
+    } else if (!pending_[i].Commit(error, false)) {
       if (old[i].aside) std::rename(old[i].kept.c_str(), target.c_str());
       done = false;
     }
-    if (done) {
-      old[i].replaced = true;
-      continue;
-    }
+    if (done) continue;
     // Every file replaced so far gets its old file back, under its own name.
     std::string notBack;
     for (size_t j = 0; j < i; ++j) {
-      const std::string& path = files[j].path;
+      const std::string& path = targets_[j];
       const bool back = old[j].kept.empty() ? ::unlink(path.c_str()) == 0
                                             : std::rename(old[j].kept.c_str(), path.c_str()) == 0;
-      if (back) {
-        old[j].kept.clear();
-      } else if (!old[j].kept.empty()) {
+      if (!back && !old[j].kept.empty()) {
         notBack += "; " + path + " could not be put back (" + std::strerror(errno) +
                    "), its old content is in " + old[j].kept;
-        old[j].kept.clear();  // left where the message says
       }
-      SyncDirectory(DirectoryPrefixOf(path));
+      old[j].kept.clear();  // back in place, or left where the message says
     }
     if (old[i].aside) {
       struct stat info {};
@@ -256,12 +268,20 @@ bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
       old[i].kept.clear();
     }
     dropKept();
+    pending_.clear();
+    syncAll();
     if (error != nullptr) *error += notBack;
     return false;
   }
   dropKept();
-  for (const FileContent& file : files) SyncDirectory(DirectoryPrefixOf(file.path));
+  pending_.clear();
+  syncAll();
   return true;
+}
+
+bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
+  FileSetReplacement set;
+  return set.Prepare(files, error) && set.Commit(error);
 }
 
 void IgnoreFileSizeSignal() {

@@ -37,8 +37,9 @@ class FileReplacement {
   bool Write(const void* data, size_t size, std::string* error);
   // Gives the temporary its mode, flushes it to disk and closes it: it is ready to commit.
   bool Prepare(std::string* error);
-  // Renames the prepared temporary over the target, then flushes the target's directory.
-  bool Commit(std::string* error);
+  // Renames the prepared temporary over the target, then flushes the target's directory (unless
+  // the caller flushes it once for several).
+  bool Commit(std::string* error, bool syncDirectory = true);
   // Removes the temporary; the target stays as it was.
   void Abandon();
 
@@ -56,6 +57,20 @@ class FileReplacement {
 
 // Replaces one file with `content`.
 bool ReplaceFile(const std::string& target, std::string_view content, std::string* error);
+
+// Several files replaced all or nothing, in two steps: Prepare writes and flushes every new
+// file's temporary (a slow step, which needs nothing held), Commit puts them all in place (a quick
+// one). Destroying a set that was not committed removes its temporaries.
+class FileSetReplacement {
+ public:
+  bool Prepare(const std::vector<FileContent>& files, std::string* error);
+  // The renames, as ReplaceFiles says; the directories are flushed once at the end.
+  bool Commit(std::string* error);
+
+ private:
+  std::vector<FileReplacement> pending_;
+  std::vector<std::string> targets_;
+};
 
 // Replaces several files all or nothing: every temporary is written and flushed before the first
 // rename, and every old file keeps a second name beside it (".kelvo-XXXXXX", a hard link; where
