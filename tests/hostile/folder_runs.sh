@@ -58,10 +58,23 @@ lock() {
 
   local keys="" i
   for i in $(seq 10); do keys+="q S Q S "; done
-  timeout 120 "$kelvo" --keys "$keys" "$work/M" >/dev/null 2>"$work/editor.err" </dev/null &
-  local editor=$! exports=0 mixed=0
+  # However slow the machine, eight exports run while an editor saves: one that has ended is
+  # followed by another.
+  local editor="" exports=0 mixed=0
+  editor_ended() {
+    [ -n "$editor" ] || return 0
+    kill -0 "$editor" 2>/dev/null && return 1
+    wait "$editor"
+    status=$?
+    [ $status -eq 1 ] || fail "a saving editor: status $status: $(cat "$work/editor.err")"
+    editor=""
+  }
   mkdir -p "$work/out" && cd "$work/out" || exit 1
-  while kill -0 $editor 2>/dev/null; do
+  while [ $exports -lt 8 ]; do
+    if editor_ended; then
+      timeout 120 "$kelvo" --keys "$keys" "$work/M" >/dev/null 2>>"$work/editor.err" </dev/null &
+      editor=$!
+    fi
     rm -f tiles020.art
     run -automake "$work/M"
     [ $status -eq 1 ] || fail "an export beside the saves: status $status: $err"
@@ -69,12 +82,9 @@ lock() {
     cmp -s tiles020.art "$work/exportM/tiles020.art" ||
       cmp -s tiles020.art "$work/exportQ/tiles020.art" || mixed=$((mixed + 1))
   done
-  wait $editor
-  status=$?
-  [ $status -eq 1 ] || fail "the saving editor: status $status: $(cat "$work/editor.err")"
+  while ! editor_ended; do sleep 0.1; done
   grep -q "not saved" "$work/editor.err" && fail "a save failed: $(cat "$work/editor.err")"
   [ $mixed -eq 0 ] || fail "$mixed of $exports exports read a mixed model"
-  [ $exports -ge 3 ] || fail "only $exports exports ran beside the saves"
   diff -r "$sample" "$work/M" >/dev/null || fail "the last save (Q) did not bring the sample back"
   [ -z "$(hidden "$work/M")" ] || fail "left in the model folder: $(hidden "$work/M")"
 }
