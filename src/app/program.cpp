@@ -155,9 +155,9 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   for (const std::string& warning : warnings) Report(services, "warning: " + warning);
   // The editor shows the first on its status line too.
   if (!warnings.empty()) {
-    SetMessageText(context->editor, slot::kFileError,
-                   ("mesh ends early: " + FileAndLineOf(warnings.front(), context->dataDirectory))
-                       .c_str());
+    SetMessageText(
+        context->editor, slot::kFileError,
+        ("mesh ends early: " + FileAndLineOf(warnings.front(), context->dataDirectory)).c_str());
     PostMessage(context->editor, slot::kFileError, platform->Milliseconds());
   }
   // The view's height and distance come with the model.

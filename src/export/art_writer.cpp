@@ -326,8 +326,7 @@ bool InModelFolder(const std::string& dataDirectory) {
 }
 
 bool IsModelFileName(const std::string& name) {
-  for (const char* file :
-       {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+  for (const char* file : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
     if (name == file) return true;
   }
   for (const LimbInfo& limb : kLimbTable) {

@@ -135,8 +135,9 @@ struct ExportJob {
 // file could not be created or written. The ART file is renamed into place last, when everything
 // else was written, so a failed export never replaces it; a failed export removes its working
 // file. A name ArtOutputProblem refuses is refused before anything is drawn, and again just
-// before the rename. Two exports in one directory never mix: the second waits for the first. An empty frame
-// range and an export whose every picture is empty still write the file, with a warning.
+// before the rename. Two exports in one directory never mix: the second waits for the first. An
+// empty frame range and an export whose every picture is empty still write the file, with a
+// warning.
 bool ExportSprites(const ExportJob& job, std::string* error);
 
 }  // namespace kelvo

@@ -1,8 +1,9 @@
 // The one way a file is replaced: the new content goes into a temporary file beside the target
 // (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's permission
-// bits, without setuid, setgid and sticky (a new file gets the mode the umask gives) and is renamed over the target; the directory is
-// flushed after the rename. Until the rename the old file is untouched, and a failure at any step
-// removes the temporary. Errors name the target and the reason.
+// bits, without setuid, setgid and sticky (a new file gets the mode the umask gives) and is renamed
+// over the target; the directory is flushed after the rename. Until the rename the old file is
+// untouched, and a failure at any step removes the temporary. Errors name the target and the
+// reason.
 #pragma once
 
 #include <sys/types.h>

@@ -160,8 +160,10 @@ TEST_F(FileReplaceTest, ARenameThatFailsPartWayPutsEveryReplacedFileBack) {
   ASSERT_EQ(::stat(Path("a.dat").c_str(), &oldA), 0);
   const std::string tooLong = Path(std::string(300, 'n'));
   std::string error;
-  EXPECT_FALSE(ReplaceFiles({{Path("a.dat"), "new a"}, {Path("new.dat"), "new"},
-                             {Path("b.dat"), "new b"}, {tooLong, "x"}},
+  EXPECT_FALSE(ReplaceFiles({{Path("a.dat"), "new a"},
+                             {Path("new.dat"), "new"},
+                             {Path("b.dat"), "new b"},
+                             {tooLong, "x"}},
                             &error));
   EXPECT_EQ(error, tooLong + ": cannot replace: File name too long");
   EXPECT_EQ(Entries(), before) << "old files back, the new one gone, no second names left";
@@ -193,8 +195,10 @@ TEST_F(FileReplaceTest, SetuidSetgidAndStickyAreNotHandedOn) {
     bool link;
   };
   const Case cases[] = {
-      {"setuid", 04755, 0755, false}, {"setgid", 02750, 0750, false},
-      {"sticky", 01644, 0644, false}, {"all three", 07777, 0777, false},
+      {"setuid", 04755, 0755, false},
+      {"setgid", 02750, 0750, false},
+      {"sticky", 01644, 0644, false},
+      {"all three", 07777, 0777, false},
       {"setuid and setgid through a link", 06755, 0755, true},
   };
   for (const Case& c : cases) {
