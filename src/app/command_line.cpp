@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --views 5|7|8, --new DIR";
+    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --new DIR";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -65,6 +65,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   std::vector<std::string> arguments;
   bool optionsEnded = false;
   bool headless = false;
+  bool zoomGiven = false;
+  bool fpsGiven = false;
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -136,6 +138,26 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     } else if (name == "--png") {
       if (!takeValue() || value.empty()) return fail("--png needs a directory");
       line.options.pngDirectory = value;
+    } else if (name == "--atlas") {
+      if (!noValue()) return fail("--atlas takes no value");
+      line.options.animations.atlas = true;
+    } else if (name == "--gif") {
+      if (!noValue()) return fail("--gif takes no value");
+      line.options.animations.gif = true;
+    } else if (name == "--zoom") {
+      if (!takeValue()) return fail("--zoom needs a whole factor, e.g. --zoom 3");
+      if (!ParseInt(value, 1, kMaxAnimationZoom, line.options.animations.zoom)) {
+        return fail("--zoom: '" + value + "' is not a whole factor from 1 to " +
+                    std::to_string(kMaxAnimationZoom));
+      }
+      zoomGiven = true;
+    } else if (name == "--fps") {
+      if (!takeValue()) return fail("--fps needs a number of frames per second, e.g. --fps 12");
+      if (!ParseInt(value, 1, kMaxAnimationFps, line.options.animations.fps)) {
+        return fail("--fps: '" + value + "' is not a number of frames per second from 1 to " +
+                    std::to_string(kMaxAnimationFps));
+      }
+      fpsGiven = true;
     } else if (name == "--views") {
       int views = 0;
       if (!takeValue()) return fail("--views needs 5, 7 or 8");
@@ -162,6 +184,13 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
             "use a step of 1 or more");
       }
     }
+  }
+
+  // Both only shape the atlases and previews; alone they would silently do nothing.
+  const AnimationOutputs& animations = line.options.animations;
+  if ((zoomGiven || fpsGiven) && !animations.atlas && !animations.gif) {
+    return fail(std::string(zoomGiven ? "--zoom" : "--fps") +
+                " shapes the pictures of --atlas and --gif; give one of them too");
   }
 
   if (!line.newDirectory.empty() && !arguments.empty()) {
@@ -230,6 +259,13 @@ std::string UsageText() {
       "  --scale N          window: show each pixel N x N (default: the largest that fits)\n"
       "  --png DIR          export: also write every exported tile as a PNG, a contact\n"
       "                     sheet (sheet.png) and a tile listing (tiles.tsv) into DIR\n"
+      "  --atlas            export: also write per named animation a sprite atlas (rows the\n"
+      "                     views, columns the frames) and its JSON into atlas/ beside the\n"
+      "                     ART file: atlas/walking.png, atlas/walking.json, ...\n"
+      "  --gif              export: also write per named animation and view a looping\n"
+      "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
+      "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
+      "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
       "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
       "                     folder or one without model files) and end; then run: kelvo DIR\n"

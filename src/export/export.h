@@ -109,6 +109,20 @@ std::string ArtOutputProblem(const std::string& name, const std::string& dataDir
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
 
+// Frames per second of the atlases' durations and the previews' delays, unless --fps says.
+constexpr int kDefaultAnimationFps = 10;
+constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
+constexpr int kMaxAnimationZoom = 8;
+
+// Per named animation, beside the ART file: a sprite atlas with its JSON (atlas/) and one looping
+// GIF per view (gif/), their pictures enlarged zoom times.
+struct AnimationOutputs {
+  bool atlas = false;
+  bool gif = false;
+  int zoom = 1;
+  int fps = kDefaultAnimationFps;
+};
+
 // What one export reads, draws with and reports to.
 struct ExportJob {
   const Actor& actor;
@@ -126,6 +140,8 @@ struct ExportJob {
   const Vec3* modelView = nullptr;
   // How long to wait for another export working in the same directory.
   int streamWaitMs = kStreamWaitMs;
+  // Atlases and previews per named animation: none unless asked for.
+  AnimationOutputs animations{};
   // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
   std::string dataDirectory = {};
 };
