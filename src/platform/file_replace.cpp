@@ -168,6 +168,20 @@ struct OldFile {
 bool KeepOldFile(const std::string& target, OldFile& old, std::string* error) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0) return true;  // nothing to keep: a new file
+  // In a sticky folder only the owner of a file (or of the folder) may replace or remove it:
+  // found here, before anything is renamed or a second name made that could not be removed.
+  const std::string prefix = DirectoryPrefixOf(target);
+  struct stat folder {};
+  const uid_t self = ::geteuid();
+  if (self != 0 && ::stat(prefix.empty() ? "." : prefix.c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && info.st_uid != self && folder.st_uid != self) {
+    if (error != nullptr) {
+      *error = target +
+               ": cannot replace: it belongs to another user and its folder is sticky (only the "
+               "file's owner may replace it)";
+    }
+    return false;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name;
     if (!FreeNameBeside(target, &name)) break;

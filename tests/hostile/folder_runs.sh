@@ -156,6 +156,27 @@ rollback() {
     fail "an immutable gun.dat said: $err"
   diff -r "$work/before" "$work/M" >/dev/null || fail "a failed save left files replaced"
   [ -z "$(hidden "$work/M")" ] || fail "left behind: $(hidden "$work/M")"
+
+  # Another user's gun.dat in a sticky folder: the editor runs as nobody, the files are nobody's
+  # but gun.dat, which stays root's.
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "note: a sticky folder of two users needs root and setpriv; not tried"
+    return
+  fi
+  chmod 755 "$work"
+  model "$work/sticky"
+  chmod 1777 "$work/sticky"
+  chmod 666 "$work/sticky"/*
+  chown nobody "$work/sticky"/*
+  chown root "$work/sticky/gun.dat"
+  rm -rf "$work/before" && cp -a "$work/sticky" "$work/before"
+  mkdir -p "$work/nobody" && chown nobody "$work/nobody"
+  out=$(cd "$work/nobody" && XDG_STATE_HOME=$work/nobody timeout 60 setpriv --reuid=nobody \
+    --regid=nogroup --clear-groups "$kelvo" --keys "q S" "$work/sticky" </dev/null 2>&1 >/dev/null)
+  [[ $out == *"kelvo: not saved: $work/sticky/gun.dat: cannot replace: it belongs to another user and its folder is sticky (only the file's owner may replace it)"* ]] ||
+    fail "another user's gun.dat in a sticky folder said: $out"
+  diff -r "$work/before" "$work/sticky" >/dev/null || fail "a sticky gun.dat: files were replaced"
+  [ -z "$(hidden "$work/sticky")" ] || fail "a sticky gun.dat: left $(hidden "$work/sticky")"
 }
 
 # The ART file's name comes from actor.dat: only a new file or an earlier ART file is replaced.
