@@ -126,6 +126,18 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.options.animations.zoom, 3);
   EXPECT_EQ(line.options.animations.fps, 12);
   EXPECT_EQ(line.dataDirectory, "D/");
+  ASSERT_TRUE(Parse({"--import-mesh", "sword.obj", "DATA", "--limb=Gun", "--node", "Blade",
+                     "--units", "12.5", "--append"},
+                    line));
+  EXPECT_EQ(line.import.file, "sword.obj");
+  EXPECT_EQ(line.import.limb, "Gun");
+  EXPECT_EQ(line.import.node, "Blade");
+  EXPECT_EQ(line.import.units, 12.5);
+  EXPECT_TRUE(line.import.append);
+  EXPECT_EQ(line.dataDirectory, "DATA/");
+  ASSERT_TRUE(Parse({"--export-gltf", "actor.glb", "DATA"}, line));
+  EXPECT_EQ(line.exportGltf, "actor.glb");
+  EXPECT_FALSE(line.import.units.has_value());
 
   ASSERT_TRUE(Parse({"--help"}, line));
   EXPECT_TRUE(line.help);
@@ -170,6 +182,15 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       // A stopped clock never lets a pause pass: the run would never end.
       {{"--clock-step", "0", "--keys", "a +5 b"}, "--clock-step 0 stops the clock"},
       {{"--keys", "+1s", "--clock-step=0"}, "--clock-step 0 stops the clock"},
+      {{"--import-mesh", "a.obj", "DIR"}, "needs --limb NAME"},
+      {{"--limb", "Gun", "DIR"}, "go with --import-mesh FILE"},
+      {{"--append", "DIR"}, "go with --import-mesh FILE"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--units", "0"}, "--units: '0'"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--units=2m"}, "--units: '2m'"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--append=yes"}, "--append takes no value"},
+      {{"--export-gltf"}, "--export-gltf needs a value"},
+      {{"--export-gltf", "a.glb", "-automake", "DIR"}, "each run alone"},
+      {{"--export-gltf", "a.glb", "--import-mesh", "a.obj", "--limb", "Gun"}, "each run alone"},
   };
   for (const Case& c : cases) {
     CommandLine line;
