@@ -96,12 +96,12 @@ editors() {
   (cd "$work" && run --keys "w S" "$work/W")  # what the first editor's model saves as
   cd "$work" || exit 1
   local first
-  for keys in "w +2s S" "w +2s S S"; do
+  for keys in "w +3s S" "w +3s S S"; do
     model "$work/M"
     rm -rf "$XDG_STATE_HOME"
     timeout 60 "$kelvo" --keys "$keys" "$work/M" >/dev/null 2>"$work/first.err" </dev/null &
     first=$!
-    sleep 0.7  # the first has loaded the folder by now; it saves a second later
+    sleep 0.7  # the first has loaded the folder by now; it saves two seconds later
     run --keys "q S" "$work/M"
     [ $status -eq 1 ] || fail "the second editor: status $status: $err"
     rm -rf "$work/second" && cp -r "$work/M" "$work/second"
@@ -113,7 +113,7 @@ editors() {
     kept=$(sed -n 's/^kelvo: this editor.s model is kept in //p' "$work/first.err" | head -1)
     [ -n "$kept" ] && [ -d "$kept" ] || fail "$keys: no recovery copy named: $err"
     cmp -s "$kept/body.dat" "$work/W/body.dat" || fail "$keys: the recovery copy is not the model"
-    if [ "$keys" = "w +2s S" ]; then
+    if [ "$keys" = "w +3s S" ]; then
       diff -r "$work/second" "$work/M" >/dev/null ||
         fail "the first editor's refused save changed the second's files"
     else
@@ -126,9 +126,9 @@ editors() {
   local trial
   for trial in 1 2; do
     model "$work/M"
-    timeout 60 "$kelvo" --keys "w +1s S" "$work/M" >/dev/null 2>"$work/a.err" </dev/null &
+    timeout 60 "$kelvo" --keys "w +2s S" "$work/M" >/dev/null 2>"$work/a.err" </dev/null &
     first=$!
-    run --keys "q +1s S" "$work/M"
+    run --keys "q +2s S" "$work/M"
     wait $first
     if diff -r "$work/W" "$work/M" >/dev/null; then
       grep -q "changed on disk" "$work/err" || fail "trial $trial: the w save won, q not refused"
