@@ -23,7 +23,8 @@ ExportJob ExportJobOf(Context& context) {
           .printSummary = true,
           .summaryFullPath = !context.automakeMode,
           .modelView = &context.editor.modelView,
-          .animations = context.options.animations};
+          .animations = context.options.animations,
+          .dataDirectory = context.dataDirectory};
 }
 
 bool ExportFromContext(Context& context, std::string* error) {

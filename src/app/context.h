@@ -13,6 +13,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
+#include "model/files.h"
 #include "platform/platform.h"
 #include "render/render_actor.h"
 
@@ -57,6 +58,8 @@ struct Context {
   // The Actor as its files hold it, after the last load or save: the editor's changes are the
   // difference.
   std::unique_ptr<Actor> filesActor = std::make_unique<Actor>();
+  // The model folder's files as last loaded or saved, and how to wait for another program's save.
+  ModelFiles modelFiles;
   std::string title;  // the window's title as last set
 
   std::string DataPath(const char* name) const { return dataDirectory + name; }

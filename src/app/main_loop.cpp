@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/recovery.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
 
@@ -47,7 +48,9 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   context.dataDirectory,
                   context.platform.Milliseconds(),
                   context.errors,
-                  {}};
+                  {},
+                  false,
+                  &context.modelFiles};
   if (IsUndoKey(key)) {
     Undo(session, context.history);
   } else if (IsRedoKey(key)) {
@@ -56,12 +59,26 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
     HandleKeyWithHistory(session, context.history, key);
   }
   if (session.matchesFiles) *context.filesActor = context.actor;
+  if (session.requests.keepRecovery) KeepRecoveryCopy(context);
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
     while (context.platform.KeyWaiting()) context.platform.ReadKey();
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
+}
+
+void KeepRecoveryCopy(Context& context) {
+  std::string where;
+  std::string error;
+  std::ostream& errors = *context.errors;
+  if (WriteRecovery(context.actor, context.textures, context.dataDirectory, &where, &error)) {
+    errors << "kelvo: this editor's model is kept in " << where << "\n  open it with: kelvo "
+           << where << '\n';
+  } else {
+    errors << "kelvo: this editor's model could not be kept: " << error << '\n';
+  }
+  errors.flush();
 }
 
 void RefreshTitle(Context& context) {

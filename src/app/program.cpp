@@ -121,6 +121,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   context->editor.framesPerObject = static_cast<uint8_t>(line.options.views);
   if (services.out != nullptr) context->out = services.out;
   if (services.errors != nullptr) context->errors = services.errors;
+  context->modelFiles.wait.notices = context->errors;
 
   // The banner's prompt, where it is shown, leaves the cursor at the end of its line.
   const bool prompted = !context->automakeMode && platform->ConsoleIsInteractive();
@@ -154,15 +155,16 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   std::vector<std::string> warnings;
   if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
       !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
-                          &warnings)) {
+                          &warnings, &context->modelFiles)) {
     Report(services, error);
     return kExitFailure;
   }
   for (const std::string& warning : warnings) Report(services, "warning: " + warning);
   // The editor shows the first on its status line too.
   if (!warnings.empty()) {
-    SetMessageText(context->editor, slot::kFileError,
-                   ("mesh ends early: " + FileAndLineOf(warnings.front())).c_str());
+    SetMessageText(
+        context->editor, slot::kFileError,
+        ("mesh ends early: " + FileAndLineOf(warnings.front(), context->dataDirectory)).c_str());
     PostMessage(context->editor, slot::kFileError, platform->Milliseconds());
   }
   // The view's height and distance come with the model.

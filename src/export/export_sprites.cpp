@@ -60,6 +60,15 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
                          "); the file gets no tiles");
   }
 
+  // The ART file's name comes from a file: it may never replace what is not an earlier export.
+  const std::string output = settings.outputName.data();
+  auto outputAllowed = [&] {
+    const std::string problem = ArtOutputProblem(output, job.dataDirectory);
+    if (!problem.empty() && error != nullptr) *error = problem;
+    return problem.empty();
+  };
+  if (!outputAllowed()) return false;
+
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
@@ -126,12 +135,11 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   }
 
   // The ART file goes into place last, once every other file the run asked for is written.
-  const std::string output = settings.outputName.data();
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
   if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
   if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
-  if (!art.Commit(error)) return false;
+  if (!outputAllowed() || !art.Commit(error)) return false;
   held.Keep();
 
   if (job.printSummary) {
