@@ -31,6 +31,9 @@ struct EdgeTables {
   std::array<std::array<int32_t, kScreenHeight>, 3> rowRightAttr{};
   int16_t topRow = 32767;
   int16_t bottomRow = -32768;
+  // Every row outside topRow..bottomRow holds its reset values, so the next reset need only
+  // touch the rows in between. Set by ResetEdgeTables; the edge walk keeps it true.
+  bool rowsClean = false;
 };
 
 // The graphics library's one working set: drawing target, tables, the current rotation
@@ -40,16 +43,27 @@ struct Gfx {
   TrigTables trig;
   RotationMatrix rotation;
   EdgeTables edges;
+  // Grows to hold every pixel DrawPolygon writes; callers empty it when they clear the picture.
+  ScreenBox drawn;
 };
 
 int32_t FixFromFloat(float v);
 void BuildTrigTables(TrigTables& tables);
 
 // Point lists are plain arrays of 16-bit words, three per point (x, y, z).
+RotationMatrix MakeRotation(const TrigTables& trig, uint8_t alp, uint8_t bet, uint8_t gam);
 void SetRotation(Gfx& gfx, uint8_t alp, uint8_t bet, uint8_t gam);
 void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, int16_t count);
 void TranslatePoints(const int16_t* source, int16_t* destination, int16_t count, int16_t dx,
                      int16_t dy, int16_t dz);
+// Points side by side, one array per coordinate, so that one transform runs over many points at
+// once (kBatchBlock at a time); the words are exactly what RotatePoints and TranslatePoints give
+// point by point.
+constexpr int kBatchBlock = 16;
+void RotateBatch(const RotationMatrix& rotation, int16_t* x, int16_t* y, int16_t* z, int count);
+void TranslateBatch(int16_t* x, int16_t* y, int16_t* z, int count, int16_t dx, int16_t dy,
+                    int16_t dz);
+
 // n words per source vertex (x, y, z, extras); writes n - 1 words per vertex.
 void ProjectPoints(const int16_t* source, int16_t* destination, int16_t n, int16_t count);
 

@@ -127,12 +127,38 @@ void ResetEdgeTables(EdgeTables& edges) {
   edges.rowRightX.fill(-32768);
   edges.topRow = 32767;
   edges.bottomRow = -32768;
+  edges.rowsClean = true;
 }
 
-void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
-  if (ClipEdgeToScreen(a, b, kAxisY, kBottomEdge).rejected) return;
-  // After both screen clips every coordinate lies on the screen, so the walk below stays inside
-  // the tables.
+namespace {
+
+// Resets the tables, touching only the rows the last outline recorded when the rest is clean.
+void ResetUsedRows(EdgeTables& edges) {
+  if (!edges.rowsClean) {
+    ResetEdgeTables(edges);
+    return;
+  }
+  if (edges.topRow <= edges.bottomRow) {
+    const int top = std::max<int>(edges.topRow, 0);
+    const int bottom = std::min<int>(edges.bottomRow, kScreenHeight - 1);
+    for (int y = top; y <= bottom; ++y) {
+      edges.rowLeftX[y] = 32767;
+      edges.rowRightX[y] = -32768;
+    }
+  }
+  edges.topRow = 32767;
+  edges.bottomRow = -32768;
+}
+
+// Both ends strictly inside 1..upper-1: the clip would replace neither, so it can be skipped.
+bool Inside(int16_t v, int16_t upper) {
+  return v > 0 && v < upper;
+}
+
+// The walk of one edge whose ends lie on the screen, recording `Attributes` extra words. The
+// steps are taken without branches: which way each goes depends on the error term alone.
+template <int Attributes>
+void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b) {
   int x = a.w[kAxisX];
   int y = a.w[kAxisY];
   edges.topRow = std::min<int16_t>(edges.topRow, a.w[kAxisY]);
@@ -147,43 +173,87 @@ void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
   const bool xMajor = std::abs(dx) > std::abs(dy);  // ties walk along y
   const int major = xMajor ? std::abs(dx) : std::abs(dy);
   const int minor = xMajor ? std::abs(dy) : std::abs(dx);
-  const int straightX = xMajor ? stepX : 0;
-  const int straightY = xMajor ? 0 : stepY;
+  // Every step moves along the major axis; a diagonal step (error >= 0) also along the minor.
+  const int majorX = xMajor ? stepX : 0;
+  const int majorY = xMajor ? 0 : stepY;
+  const int minorX = xMajor ? 0 : stepX;
+  const int minorY = xMajor ? stepY : 0;
   int error = 2 * minor - major;
 
   std::array<int32_t, 3> value{};
   std::array<int32_t, 3> delta{};
-  for (int k = 0; k < attributes; ++k) {
+  for (int k = 0; k < Attributes; ++k) {
     value[k] = Shl32(a.w[2 + k], kAttributeFractionBits);
     if (major != 0) {
       delta[k] = Div32(Shl32(Sub16(b.w[2 + k], a.w[2 + k]), kAttributeFractionBits), major);
     }
   }
 
+  int16_t* left = edges.rowLeftX.data();
+  int16_t* right = edges.rowRightX.data();
   for (int i = 0; i <= major; ++i) {
-    if (x < edges.rowLeftX[y]) {
-      edges.rowLeftX[y] = static_cast<int16_t>(x);
-      for (int k = 0; k < attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
-    }
-    if (x > edges.rowRightX[y]) {
-      edges.rowRightX[y] = static_cast<int16_t>(x);
-      for (int k = 0; k < attributes; ++k) edges.rowRightAttr[k][y] = value[k];
-    }
-    if (error >= 0) {
-      x += stepX;
-      y += stepY;
-      error += 2 * minor - 2 * major;
+    if constexpr (Attributes == 0) {
+      left[y] = static_cast<int16_t>(std::min<int>(left[y], x));
+      right[y] = static_cast<int16_t>(std::max<int>(right[y], x));
     } else {
-      x += straightX;
-      y += straightY;
-      error += 2 * minor;
+      if (x < left[y]) {
+        left[y] = static_cast<int16_t>(x);
+        for (int k = 0; k < Attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
+      }
+      if (x > right[y]) {
+        right[y] = static_cast<int16_t>(x);
+        for (int k = 0; k < Attributes; ++k) edges.rowRightAttr[k][y] = value[k];
+      }
     }
-    for (int k = 0; k < attributes; ++k) value[k] = Add32(value[k], delta[k]);
+    const int diagonal = -static_cast<int>(error >= 0);  // all ones or zero
+    x += majorX + (minorX & diagonal);
+    y += majorY + (minorY & diagonal);
+    error += 2 * minor - ((2 * major) & diagonal);
+    for (int k = 0; k < Attributes; ++k) value[k] = Add32(value[k], delta[k]);
   }
 }
 
+void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b, int attributes) {
+  switch (attributes) {
+    case 0:
+      WalkEdge<0>(edges, a, b);
+      break;
+    case 1:
+      WalkEdge<1>(edges, a, b);
+      break;
+    case 2:
+      WalkEdge<2>(edges, a, b);
+      break;
+    default:
+      WalkEdge<3>(edges, a, b);
+      break;
+  }
+}
+
+}  // namespace
+
+void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
+  if (!Inside(a.w[kAxisY], kBottomEdge) || !Inside(b.w[kAxisY], kBottomEdge)) {
+    if (ClipEdgeToScreen(a, b, kAxisY, kBottomEdge).rejected) return;
+  }
+  // After both screen clips every coordinate lies on the screen, so the walk stays inside the
+  // tables.
+  WalkEdge(edges, a, b, std::clamp(attributes, 0, 3));
+}
+
 void ScanOutline(EdgeTables& edges, const Vertex* screen, int edgeCount, int attributes) {
-  ResetEdgeTables(edges);
+  ResetUsedRows(edges);
+  bool inside = true;
+  for (int i = 0; i <= edgeCount && inside; ++i) inside = Inside(screen[i].w[kAxisX], kRightEdge);
+  if (inside) {
+    // Clipping in x would replace nothing and emit the second end of every edge: the outline
+    // from its second vertex on, closed by that vertex.
+    if (edgeCount > 0) {
+      for (int i = 1; i < edgeCount; ++i) ScanEdge(edges, screen[i], screen[i + 1], attributes);
+      ScanEdge(edges, screen[edgeCount], screen[1], attributes);
+    }
+    return;
+  }
   std::array<Vertex, kMaxScreenEdges + 1> clipped;
   const int count = ClipOutlineInX(screen, edgeCount, clipped.data());
   for (int i = 0; i < count; ++i) ScanEdge(edges, clipped[i], clipped[i + 1], attributes);
@@ -251,6 +321,22 @@ bool AxisUsable(int16_t position) {
   return position >= 0 && position + 3 <= kTextureAxisWords;
 }
 
+// Grows the box by the rows the fills just wrote (a row whose ends cross is skipped by them).
+void AddFilledRows(const EdgeTables& edges, ScreenBox& box) {
+  ScreenBox rows;
+  for (int y = std::max<int>(edges.topRow, 0);
+       y <= std::min<int>(edges.bottomRow, kScreenHeight - 1); ++y) {
+    const int left = edges.rowLeftX[y];
+    const int right = edges.rowRightX[y];
+    if (left > right || left < 0 || right >= kScreenWidth) continue;
+    rows.minX = static_cast<int16_t>(std::min<int>(rows.minX, left));
+    rows.maxX = static_cast<int16_t>(std::max<int>(rows.maxX, right));
+    rows.minY = std::min<int16_t>(rows.minY, static_cast<int16_t>(y));
+    rows.maxY = static_cast<int16_t>(y);
+  }
+  box.Add(rows);
+}
+
 }  // namespace
 
 void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
@@ -301,16 +387,16 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
   }
   if (edgeCount == 0) return;
 
-  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> cameraWords;
-  for (int i = 0; i <= edgeCount; ++i) {
-    std::copy_n(camera[i].w.data(), kind, cameraWords.data() + i * kind);
-  }
-  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> screenWords;
-  ProjectPoints(cameraWords.data(), screenWords.data(), static_cast<int16_t>(kind),
-                static_cast<int16_t>(edgeCount + 1));
+  // ProjectPoints, vertex by vertex: every z is at least 10 here.
   std::array<Vertex, raster::kMaxNearEdges + 1> screen;
   for (int i = 0; i <= edgeCount; ++i) {
-    std::copy_n(screenWords.data() + i * (kind - 1), kind - 1, screen[i].w.data());
+    const Vertex& c = camera[i];
+    Vertex& v = screen[i];
+    v.w[0] =
+        fixed::Add16(fixed::Wrap16(fixed::Div32(int32_t{c.w[0]} * 256, c.w[2])), kScreenCentreX);
+    v.w[1] =
+        fixed::Add16(fixed::Wrap16(fixed::Div32(int32_t{c.w[1]} * 256, c.w[2])), kScreenCentreY);
+    for (int j = 3; j < kind; ++j) v.w[j - 1] = c.w[j];
   }
 
   FrameBuffer& frame = *gfx.target;
@@ -337,6 +423,7 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
       break;
     }
   }
+  AddFilledRows(gfx.edges, gfx.drawn);
 }
 
 }  // namespace kelvo

@@ -13,9 +13,6 @@ using fixed::Sub32;
 
 namespace {
 
-// Exact perspective every this many pixels, linear in between. 1: every pixel exact.
-constexpr int kPerspectiveStep = 1;
-
 struct Vec32 {
   int32_t x = 0, y = 0, z = 0;
 };
@@ -73,24 +70,12 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
       v = Add32(Div32(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
     };
 
+    // Exact at every pixel; the rightmost pixel of the row is never written.
     exactAt(x);
-    while (x < xEnd) {
-      const int32_t x2 = x + kPerspectiveStep < xEnd ? x + kPerspectiveStep : xEnd;
-      int32_t uStep = u;
-      int32_t vStep = v;
-      exactAt(x2);
-      const int32_t length = x2 - x;
-      const int32_t du = Div32(Sub32(u, uStep), length);
-      const int32_t dv = Div32(Sub32(v, vStep), length);
-      // The span stops one short of x2, so the rightmost pixel of the row is never written.
-      for (; x < x2; ++x) {
-        uStep &= mask;
-        vStep &= mask;
-        *pixel++ = texels[((vStep >> kAttributeFractionBits) << sizeShift) +
-                          (uStep >> kAttributeFractionBits)];
-        uStep = Add32(uStep, du);
-        vStep = Add32(vStep, dv);
-      }
+    for (; x < xEnd; ++x) {
+      *pixel++ = texels[(((v & mask) >> kAttributeFractionBits) << sizeShift) +
+                        ((u & mask) >> kAttributeFractionBits)];
+      exactAt(x + 1);
     }
   }
 }
