@@ -36,6 +36,15 @@ struct EdgeTables {
   bool rowsClean = false;
 };
 
+// Which pixels of a picture drawn nearest first are drawn already, one bit each: a polygon drawn
+// behind them writes only the others, which gives the pixels drawing from the farthest would.
+// `box` holds every row with a bit set.
+struct Coverage {
+  static constexpr int kWords = kScreenWidth / 64;
+  std::array<std::array<uint64_t, kWords>, kScreenHeight> rows{};
+  ScreenBox box;
+};
+
 // The graphics library's one working set: drawing target, tables, the current rotation
 // and the rasterizer's edge tables. One per context; nothing is allocated per polygon.
 struct Gfx {
@@ -45,6 +54,7 @@ struct Gfx {
   EdgeTables edges;
   // Grows to hold every pixel DrawPolygon writes; callers empty it when they clear the picture.
   ScreenBox drawn;
+  Coverage coverage;
 };
 
 int32_t FixFromFloat(float v);
@@ -71,6 +81,14 @@ void ProjectPoints(const int16_t* source, int16_t* destination, int16_t n, int16
 // descriptor's word positions; axes: the TextureAxes (U at word uAxis, V at word vAxis).
 void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
                  const int16_t* axes, const TextureBanks& textures);
+
+// Drawing nearest first: ClearCoverage starts a picture, and DrawPolygonBehind draws a polygon
+// behind everything drawn so far in it, writing only pixels gfx.coverage does not hold yet and
+// adding those it writes. The pixels end as drawing the same polygons farthest first would make
+// them, with the work for hidden parts left out.
+void ClearCoverage(Coverage& coverage);
+void DrawPolygonBehind(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                       const int16_t* axes, const TextureBanks& textures);
 
 // Built-in 8 x 6 font; transparent; no clipping (callers keep text on screen).
 void DrawText(FrameBuffer& frame, int16_t x, int16_t y, const char* text, uint8_t colour);

@@ -269,30 +269,75 @@ bool RowSpan(const EdgeTables& edges, int y, int& left, int& right) {
 }
 }  // namespace
 
-void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour) {
+void Cover(Coverage& coverage, int y, int left, int right) {
+  uint64_t* bits = coverage.rows[y].data();
+  const int first = left >> 6;
+  const int last = right >> 6;
+  const uint64_t from = ~uint64_t{0} << (left & 63);
+  const uint64_t to = ~uint64_t{0} >> (63 - (right & 63));
+  if (first == last) {
+    bits[first] |= from & to;
+  } else {
+    bits[first] |= from;
+    for (int w = first + 1; w < last; ++w) bits[w] = ~uint64_t{0};
+    bits[last] |= to;
+  }
+  coverage.box.Add({static_cast<int16_t>(left), static_cast<int16_t>(y),
+                    static_cast<int16_t>(right), static_cast<int16_t>(y)});
+}
+
+namespace {
+
+// Every pixel left..right of row y held by the coverage.
+bool Covered(const Coverage& coverage, int y, int left, int right) {
+  bool open = false;
+  ForEachUncovered(coverage, y, left, right, [&](int, int) { open = true; });
+  return !open;
+}
+
+}  // namespace
+
+void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour, Coverage* coverage) {
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     int left = 0;
     int right = 0;
     if (!RowSpan(edges, y, left, right)) continue;
-    std::memset(frame.pixels.data() + y * kScreenWidth + left, colour,
-                static_cast<size_t>(right - left + 1));
+    uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+    if (coverage == nullptr) {
+      std::memset(row + left, colour, static_cast<size_t>(right - left + 1));
+      continue;
+    }
+    ForEachUncovered(*coverage, y, left, right, [&](int a, int b) {
+      std::memset(row + a, colour, static_cast<size_t>(b - a));
+    });
+    Cover(*coverage, y, left, right);
   }
 }
 
-void FillShaded(const EdgeTables& edges, FrameBuffer& frame) {
+void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage) {
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     int left = 0;
     int right = 0;
     if (!RowSpan(edges, y, left, right)) continue;
-    int32_t colour = edges.rowLeftAttr[0][y];
-    int32_t step = Sub32(edges.rowRightAttr[0][y], colour);
+    const int32_t start = edges.rowLeftAttr[0][y];
+    int32_t step = Sub32(edges.rowRightAttr[0][y], start);
     // Both ends count, so the right end falls one step short of its own colour.
     if (right > left) step = Div32(step, right - left + 1);
-    uint8_t* pixel = frame.pixels.data() + y * kScreenWidth + left;
-    for (int x = left; x <= right; ++x) {
-      *pixel++ = static_cast<uint8_t>(colour >> kAttributeFractionBits);
-      colour = Add32(colour, step);
+    uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+    // The colour at x is the left one plus x - left steps, wrapping as the running sum does.
+    auto run = [&](int a, int b) {
+      int32_t colour = Add32(start, fixed::Mul32(step, a - left));
+      for (int x = a; x < b; ++x) {
+        row[x] = static_cast<uint8_t>(colour >> kAttributeFractionBits);
+        colour = Add32(colour, step);
+      }
+    };
+    if (coverage == nullptr) {
+      run(left, right + 1);
+      continue;
     }
+    ForEachUncovered(*coverage, y, left, right, run);
+    Cover(*coverage, y, left, right);
   }
 }
 
@@ -337,10 +382,27 @@ void AddFilledRows(const EdgeTables& edges, ScreenBox& box) {
   box.Add(rows);
 }
 
-}  // namespace
+// Whether every pixel an outline of screen vertices can reach is held already. Only for outlines
+// wholly inside the screen, which no clip changes: their pixels lie in the vertices' box.
+bool OutlineHidden(const Coverage& coverage, const Vertex* screen, int edgeCount) {
+  int minX = kScreenWidth, minY = kScreenHeight, maxX = -1, maxY = -1;
+  for (int i = 0; i <= edgeCount; ++i) {
+    const int x = screen[i].w[0];
+    const int y = screen[i].w[1];
+    if (x <= 0 || x >= raster::kRightEdge || y <= 0 || y >= raster::kBottomEdge) return false;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  for (int y = minY; y <= maxY; ++y) {
+    if (!raster::Covered(coverage, y, minX, maxX)) return false;
+  }
+  return true;
+}
 
-void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
-                 const int16_t* axes, const TextureBanks& textures) {
+void DrawPolygonOver(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                     const int16_t* axes, const TextureBanks& textures, Coverage* coverage) {
   const int kind = descriptor.kind;
   if (kind != kFlatFill && kind != kShadedFill && kind != kTextureFill) return;
   if (gfx.target == nullptr || !EntriesUsable(descriptor)) return;
@@ -368,6 +430,7 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
     v.w[1] = point[1];
     v.w[2] = point[2];
     for (int k = 1; k < entryWords; ++k) v.w[2 + k] = entry[k];
+    for (int k = kind; k < raster::kMaxVertexWords; ++k) v.w[k] = 0;
     minX = std::min<int>(minX, v.w[0]);
     maxX = std::max<int>(maxX, v.w[0]);
     minY = std::min<int>(minY, v.w[1]);
@@ -397,17 +460,20 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
     v.w[1] =
         fixed::Add16(fixed::Wrap16(fixed::Div32(int32_t{c.w[1]} * 256, c.w[2])), kScreenCentreY);
     for (int j = 3; j < kind; ++j) v.w[j - 1] = c.w[j];
+    for (int j = kind - 1; j < raster::kMaxVertexWords; ++j) v.w[j] = 0;
   }
+
+  if (coverage != nullptr && OutlineHidden(*coverage, screen.data(), edgeCount)) return;
 
   FrameBuffer& frame = *gfx.target;
   switch (kind) {
     case kFlatFill:
       raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 0);
-      raster::FillFlat(gfx.edges, frame, static_cast<uint8_t>(descriptor.flatColour));
+      raster::FillFlat(gfx.edges, frame, static_cast<uint8_t>(descriptor.flatColour), coverage);
       break;
     case kShadedFill:
       raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 1);
-      raster::FillShaded(gfx.edges, frame);
+      raster::FillShaded(gfx.edges, frame, coverage);
       break;
     default: {
       raster::TexturePlane plane;
@@ -419,11 +485,31 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
       std::copy_n(axes + descriptor.uAxis, 3, plane.uAxis.data());
       std::copy_n(axes + descriptor.vAxis, 3, plane.vAxis.data());
       raster::FillTextured(gfx.edges, frame, screen.data(), edgeCount, plane, texels,
-                           descriptor.sizeShift, descriptor.coordShift);
+                           descriptor.sizeShift, descriptor.coordShift, coverage);
       break;
     }
   }
   AddFilledRows(gfx.edges, gfx.drawn);
+}
+
+}  // namespace
+
+void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                 const int16_t* axes, const TextureBanks& textures) {
+  DrawPolygonOver(gfx, descriptor, points, axes, textures, nullptr);
+}
+
+void DrawPolygonBehind(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                       const int16_t* axes, const TextureBanks& textures) {
+  DrawPolygonOver(gfx, descriptor, points, axes, textures, &gfx.coverage);
+}
+
+void ClearCoverage(Coverage& coverage) {
+  for (int y = std::max<int>(coverage.box.minY, 0);
+       y <= std::min<int>(coverage.box.maxY, kScreenHeight - 1); ++y) {
+    coverage.rows[y].fill(0);
+  }
+  coverage.box = ScreenBox{};
 }
 
 }  // namespace kelvo

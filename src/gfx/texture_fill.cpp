@@ -25,7 +25,8 @@ int32_t Term(int32_t k, int32_t c) {
 }  // namespace
 
 void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, int edgeCount,
-                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift) {
+                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift,
+                  Coverage* coverage) {
   const int32_t mask = (1 << (kAttributeFractionBits + sizeShift)) - 1;
   const int shift = (coordShift + kAttributeFractionBits) & 31;
 
@@ -70,13 +71,48 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
       v = Add32(Div32(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
     };
 
+    auto texel = [&] {
+      return texels[(((v & mask) >> kAttributeFractionBits) << sizeShift) +
+                    ((u & mask) >> kAttributeFractionBits)];
+    };
+
     // Exact at every pixel; the rightmost pixel of the row is never written.
-    exactAt(x);
-    for (; x < xEnd; ++x) {
-      *pixel++ = texels[(((v & mask) >> kAttributeFractionBits) << sizeShift) +
-                        ((u & mask) >> kAttributeFractionBits)];
-      exactAt(x + 1);
+    if (coverage == nullptr) {
+      exactAt(x);
+      for (; x < xEnd; ++x) {
+        *pixel++ = texel();
+        exactAt(x + 1);
+      }
+      continue;
     }
+
+    // Drawing nearest first: only the pixels not held yet, each with the coordinates the walk
+    // along the whole row has there. Those are exact at the pixel's column, or, where its ray
+    // runs parallel to the plane, at the nearest column before it whose ray does not (the
+    // coordinates carried from the row before when there is none).
+    uint8_t* const rowPixels = pixel - left;
+    int known = left - 1;  // the coordinates hold for this screen column
+    auto seek = [&](int target) {
+      for (int c = target; c > known; --c) {
+        if (Add32(Term(nn.x, c - kScreenCentreX), pn) != 0) {
+          exactAt(c - kScreenCentreX);
+          break;
+        }
+      }
+      known = target;
+    };
+    if (right > left) {
+      ForEachUncovered(*coverage, y, left, right - 1, [&](int a, int b) {
+        seek(a);
+        for (int c = a; c < b; ++c) {
+          rowPixels[c] = texel();
+          exactAt(c + 1 - kScreenCentreX);
+        }
+        known = b;
+      });
+      Cover(*coverage, y, left, right - 1);
+    }
+    seek(right);  // what the next row starts from
   }
 }
 

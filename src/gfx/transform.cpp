@@ -87,6 +87,27 @@ inline uint16_t Term16(int16_t c, int16_t e) {
   return static_cast<uint16_t>((int32_t{c} * int32_t{e}) >> 14);
 }
 
+// One block of kBatchBlock points; the three arrays never overlap, which lets the compiler use
+// vector multiplies.
+void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t* __restrict y,
+                 int16_t* __restrict z) {
+  for (int i = 0; i < kBatchBlock; ++i) {
+    const int16_t px = x[i], py = y[i], pz = z[i];
+    x[i] = Wrap16(Term16(px, m[0]) + Term16(py, m[3]) + Term16(pz, m[6]));
+    y[i] = Wrap16(Term16(px, m[1]) + Term16(py, m[4]) + Term16(pz, m[7]));
+    z[i] = Wrap16(Term16(px, m[2]) + Term16(py, m[5]) + Term16(pz, m[8]));
+  }
+}
+
+void TranslateBlock(int16_t* __restrict x, int16_t* __restrict y, int16_t* __restrict z, int16_t dx,
+                    int16_t dy, int16_t dz) {
+  for (int i = 0; i < kBatchBlock; ++i) {
+    x[i] = fixed::Add16(x[i], dx);
+    y[i] = fixed::Add16(y[i], dy);
+    z[i] = fixed::Add16(z[i], dz);
+  }
+}
+
 }  // namespace
 
 void RotateBatch(const RotationMatrix& rotation, int16_t* xs, int16_t* ys, int16_t* zs, int count) {
@@ -96,28 +117,17 @@ void RotateBatch(const RotationMatrix& rotation, int16_t* xs, int16_t* ys, int16
   const bool narrow =
       std::all_of(m.begin(), m.end(), [](int32_t e) { return e >= INT16_MIN && e <= INT16_MAX; });
   const int blocks = narrow ? count / kBatchBlock * kBatchBlock : 0;
-  const auto m0 = static_cast<int16_t>(m[0]), m1 = static_cast<int16_t>(m[1]),
-             m2 = static_cast<int16_t>(m[2]), m3 = static_cast<int16_t>(m[3]),
-             m4 = static_cast<int16_t>(m[4]), m5 = static_cast<int16_t>(m[5]),
-             m6 = static_cast<int16_t>(m[6]), m7 = static_cast<int16_t>(m[7]),
-             m8 = static_cast<int16_t>(m[8]);
-  for (int b = 0; b < blocks; b += kBatchBlock) {
-    int16_t* __restrict x = xs + b;
-    int16_t* __restrict y = ys + b;
-    int16_t* __restrict z = zs + b;
-    for (int i = 0; i < kBatchBlock; ++i) {
-      const int16_t px = x[i], py = y[i], pz = z[i];
-      x[i] = Wrap16(Term16(px, m0) + Term16(py, m3) + Term16(pz, m6));
-      y[i] = Wrap16(Term16(px, m1) + Term16(py, m4) + Term16(pz, m7));
-      z[i] = Wrap16(Term16(px, m2) + Term16(py, m5) + Term16(pz, m8));
-    }
-  }
+  std::array<int16_t, 9> m16{};
+  for (int i = 0; i < 9; ++i) m16[i] = static_cast<int16_t>(m[i]);
+  for (int b = 0; b < blocks; b += kBatchBlock) RotateBlock(m16, xs + b, ys + b, zs + b);
   for (int k = blocks; k < count; ++k) RotateOne(m, xs[k], ys[k], zs[k]);
 }
 
 void TranslateBatch(int16_t* xs, int16_t* ys, int16_t* zs, int count, int16_t dx, int16_t dy,
                     int16_t dz) {
-  for (int k = 0; k < count; ++k) {
+  const int blocks = count / kBatchBlock * kBatchBlock;
+  for (int b = 0; b < blocks; b += kBatchBlock) TranslateBlock(xs + b, ys + b, zs + b, dx, dy, dz);
+  for (int k = blocks; k < count; ++k) {
     xs[k] = fixed::Add16(xs[k], dx);
     ys[k] = fixed::Add16(ys[k], dy);
     zs[k] = fixed::Add16(zs[k], dz);

@@ -228,11 +228,37 @@ void DrawPosedFrame(Gfx& gfx, RenderWork& work, const Actor& actor, const Textur
   }
   SortDrawList(work);
 
-  for (int s = work.drawCount - 1; s >= 0; --s) {
+  // The looks are chosen in the order the Polygons are painted, farthest first, as a look that
+  // keeps time expects; the drawing itself goes nearest first, so that nothing is drawn only to
+  // be painted over.
+  if (look != nullptr) {
+    work.lookCopies.clear();
+    for (int s = work.drawCount - 1; s >= 0; --s) {
+      const DrawEntry& entry = work.drawList[work.drawOrder[s]];
+      const RenderDescriptor& own = actor.descriptors[entry.limb][entry.polygon];
+      const RenderDescriptor& chosen = look->Choose(entry.limb, entry.polygon, own);
+      if (&chosen == &own) {
+        work.chosenLook[s] = -1;
+      } else {
+        work.chosenLook[s] = static_cast<int16_t>(work.lookCopies.size());
+        work.lookCopies.push_back(chosen);
+      }
+      look->AfterDraw(entry.limb, entry.polygon);
+    }
+  }
+
+  ClearCoverage(gfx.coverage);
+  for (int s = 0; s < work.drawCount; ++s) {
     const int e = work.drawOrder[s];
     const DrawEntry& entry = work.drawList[e];
     const PosedEntry& posed = work.posed[e];
     const Polygon& poly = actor.polygons[entry.limb][entry.polygon];
+    const RenderDescriptor& own = actor.descriptors[entry.limb][entry.polygon];
+    const RenderDescriptor& chosen =
+        look != nullptr && work.chosenLook[s] >= 0 ? work.lookCopies[work.chosenLook[s]] : own;
+    if (chosen.kind != kFlatFill && chosen.kind != kShadedFill && chosen.kind != kTextureFill) {
+      continue;  // draws nothing
+    }
     for (int k = 0; k < kMaxPoints; ++k) {
       int16_t* point = &work.points[3 * k];
       if (k < posed.pointCount) {
@@ -249,15 +275,10 @@ void DrawPosedFrame(Gfx& gfx, RenderWork& work, const Actor& actor, const Textur
         work.axes[3 * k + 1] = axes.y[posed.firstAxis + k];
         work.axes[3 * k + 2] = axes.z[posed.firstAxis + k];
       }
-    }
-    const RenderDescriptor& own = actor.descriptors[entry.limb][entry.polygon];
-    const RenderDescriptor& chosen =
-        look != nullptr ? look->Choose(entry.limb, entry.polygon, own) : own;
-    if (chosen.kind == kTextureFill && posed.firstAxis < 0) {
+    } else if (chosen.kind == kTextureFill) {
       PosePolygon(gfx, work, actor, entry.limb, entry.polygon, work.posedFrame, view);
     }
-    DrawPolygon(gfx, chosen, work.points.data(), work.axes.data(), textures);
-    if (look != nullptr) look->AfterDraw(entry.limb, entry.polygon);
+    DrawPolygonBehind(gfx, chosen, work.points.data(), work.axes.data(), textures);
   }
 }
 

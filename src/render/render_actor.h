@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "model/actor.h"
@@ -62,6 +63,10 @@ struct RenderWork {
   PointBatch<kMaxPosedAxes> frameAxes;
   PointBatch<kMaxPosedAxes> viewAxes;
   std::array<uint32_t, kMaxDrawEntries> sortKeys{};
+  // The look chosen for each slot of the draw order: -1 for the Polygon's own descriptor, else
+  // an index into lookCopies.
+  std::array<int16_t, kMaxDrawEntries> chosenLook{};
+  std::vector<RenderDescriptor> lookCopies;
 };
 
 // Everything a picture is drawn with: the frame buffer, the video state that shows it, the
