@@ -67,8 +67,9 @@ void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, i
 void TranslatePoints(const int16_t* source, int16_t* destination, int16_t count, int16_t dx,
                      int16_t dy, int16_t dz);
 // Points side by side, one array per coordinate, so that one transform runs over many points at
-// once (kBatchBlock at a time); the words are exactly what RotatePoints and TranslatePoints give
-// point by point.
+// once; the words are exactly what RotatePoints and TranslatePoints give point by point. They
+// work a whole block of kBatchBlock points at a time, so the words after the last point up to
+// the end of its block change too: callers leave that room and keep nothing there.
 constexpr int kBatchBlock = 16;
 void RotateBatch(const RotationMatrix& rotation, int16_t* x, int16_t* y, int16_t* z, int count);
 void TranslateBatch(int16_t* x, int16_t* y, int16_t* z, int count, int16_t dx, int16_t dy,

@@ -288,6 +288,14 @@ void Cover(Coverage& coverage, int y, int left, int right) {
 
 namespace {
 
+constexpr int kShadeBlock = 16;
+
+void ShadeBlock(uint8_t* __restrict pixels, int32_t colour, const int32_t* __restrict offset) {
+  for (int i = 0; i < kShadeBlock; ++i) {
+    pixels[i] = static_cast<uint8_t>(Add32(colour, offset[i]) >> kAttributeFractionBits);
+  }
+}
+
 // Every pixel left..right of row y held by the coverage.
 bool Covered(const Coverage& coverage, int y, int left, int right) {
   bool open = false;
@@ -324,10 +332,19 @@ void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage)
     // Both ends count, so the right end falls one step short of its own colour.
     if (right > left) step = Div32(step, right - left + 1);
     uint8_t* row = frame.pixels.data() + y * kScreenWidth;
-    // The colour at x is the left one plus x - left steps, wrapping as the running sum does.
+    // The colour at x is the left one plus x - left steps, wrapping as the running sum does;
+    // whole blocks of pixels at a time, each pixel from the block's start.
+    std::array<int32_t, kShadeBlock> offset;
+    for (int i = 0; i < kShadeBlock; ++i) offset[i] = fixed::Mul32(step, i);
+    const int32_t blockStep = fixed::Mul32(step, kShadeBlock);
     auto run = [&](int a, int b) {
       int32_t colour = Add32(start, fixed::Mul32(step, a - left));
-      for (int x = a; x < b; ++x) {
+      int x = a;
+      for (; x + kShadeBlock <= b; x += kShadeBlock) {
+        ShadeBlock(row + x, colour, offset.data());
+        colour = Add32(colour, blockStep);
+      }
+      for (; x < b; ++x) {
         row[x] = static_cast<uint8_t>(colour >> kAttributeFractionBits);
         colour = Add32(colour, step);
       }
@@ -455,10 +472,14 @@ void DrawPolygonOver(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t
   for (int i = 0; i <= edgeCount; ++i) {
     const Vertex& c = camera[i];
     Vertex& v = screen[i];
-    v.w[0] =
-        fixed::Add16(fixed::Wrap16(fixed::Div32(int32_t{c.w[0]} * 256, c.w[2])), kScreenCentreX);
-    v.w[1] =
-        fixed::Add16(fixed::Wrap16(fixed::Div32(int32_t{c.w[1]} * 256, c.w[2])), kScreenCentreY);
+    if (i == edgeCount && c.w == camera[0].w) {
+      v = screen[0];  // the closing copy of the first vertex
+      break;
+    }
+    v.w[0] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[0]} * 256, c.w[2])),
+                          kScreenCentreX);
+    v.w[1] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[1]} * 256, c.w[2])),
+                          kScreenCentreY);
     for (int j = 3; j < kind; ++j) v.w[j - 1] = c.w[j];
     for (int j = kind - 1; j < raster::kMaxVertexWords; ++j) v.w[j] = 0;
   }

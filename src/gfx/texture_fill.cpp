@@ -67,8 +67,8 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
     auto exactAt = [&](int32_t column) {
       const int32_t d = Add32(Term(nn.x, column), pn);
       if (d == 0) return;  // parallel ray: keep the previous coordinates
-      u = Add32(Div32(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
-      v = Add32(Div32(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+      u = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
+      v = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
     };
 
     auto texel = [&] {

@@ -113,25 +113,21 @@ void TranslateBlock(int16_t* __restrict x, int16_t* __restrict y, int16_t* __res
 void RotateBatch(const RotationMatrix& rotation, int16_t* xs, int16_t* ys, int16_t* zs, int count) {
   const auto& m = rotation.m;
   // Built from the trigonometry tables every entry lies within +-32766; a matrix with a wider
-  // entry, and the points after the last whole block, go point by point.
+  // entry goes point by point.
   const bool narrow =
       std::all_of(m.begin(), m.end(), [](int32_t e) { return e >= INT16_MIN && e <= INT16_MAX; });
-  const int blocks = narrow ? count / kBatchBlock * kBatchBlock : 0;
+  if (!narrow) {
+    for (int k = 0; k < count; ++k) RotateOne(m, xs[k], ys[k], zs[k]);
+    return;
+  }
   std::array<int16_t, 9> m16{};
   for (int i = 0; i < 9; ++i) m16[i] = static_cast<int16_t>(m[i]);
-  for (int b = 0; b < blocks; b += kBatchBlock) RotateBlock(m16, xs + b, ys + b, zs + b);
-  for (int k = blocks; k < count; ++k) RotateOne(m, xs[k], ys[k], zs[k]);
+  for (int b = 0; b < count; b += kBatchBlock) RotateBlock(m16, xs + b, ys + b, zs + b);
 }
 
 void TranslateBatch(int16_t* xs, int16_t* ys, int16_t* zs, int count, int16_t dx, int16_t dy,
                     int16_t dz) {
-  const int blocks = count / kBatchBlock * kBatchBlock;
-  for (int b = 0; b < blocks; b += kBatchBlock) TranslateBlock(xs + b, ys + b, zs + b, dx, dy, dz);
-  for (int k = blocks; k < count; ++k) {
-    xs[k] = fixed::Add16(xs[k], dx);
-    ys[k] = fixed::Add16(ys[k], dy);
-    zs[k] = fixed::Add16(zs[k], dz);
-  }
+  for (int b = 0; b < count; b += kBatchBlock) TranslateBlock(xs + b, ys + b, zs + b, dx, dy, dz);
 }
 
 void TranslatePoints(const int16_t* source, int16_t* destination, int16_t count, int16_t dx,

@@ -34,8 +34,9 @@ struct PointBatch {
   std::array<int16_t, N> y{};
   std::array<int16_t, N> z{};
 };
-constexpr int kMaxPosedPoints = kMaxDrawEntries * kMaxPoints;
-constexpr int kMaxPosedAxes = kMaxDrawEntries * 2;
+// Room for every point, and for the batch transforms' last block.
+constexpr int kMaxPosedPoints = kMaxDrawEntries * kMaxPoints + kBatchBlock;
+constexpr int kMaxPosedAxes = kMaxDrawEntries * 2 + kBatchBlock;
 
 // Where one collected Polygon's posed points and axes are in the batches.
 struct PosedEntry {
