@@ -328,18 +328,28 @@ void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage)
     int right = 0;
     if (!RowSpan(edges, y, left, right)) continue;
     const int32_t start = edges.rowLeftAttr[0][y];
-    int32_t step = Sub32(edges.rowRightAttr[0][y], start);
-    // Both ends count, so the right end falls one step short of its own colour.
-    if (right > left) step = Div32(step, right - left + 1);
     uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+    // Worked out only for rows with pixels to write: the step, and the offsets of a block.
+    int32_t step = 0;
+    bool stepKnown = false;
+    std::array<int32_t, kShadeBlock> offset;
+    bool offsetKnown = false;
     // The colour at x is the left one plus x - left steps, wrapping as the running sum does;
     // whole blocks of pixels at a time, each pixel from the block's start.
-    std::array<int32_t, kShadeBlock> offset;
-    for (int i = 0; i < kShadeBlock; ++i) offset[i] = fixed::Mul32(step, i);
-    const int32_t blockStep = fixed::Mul32(step, kShadeBlock);
     auto run = [&](int a, int b) {
+      if (!stepKnown) {
+        step = Sub32(edges.rowRightAttr[0][y], start);
+        // Both ends count, so the right end falls one step short of its own colour.
+        if (right > left) step = Div32(step, right - left + 1);
+        stepKnown = true;
+      }
       int32_t colour = Add32(start, fixed::Mul32(step, a - left));
       int x = a;
+      if (b - a >= kShadeBlock && !offsetKnown) {
+        for (int i = 0; i < kShadeBlock; ++i) offset[i] = fixed::Mul32(step, i);
+        offsetKnown = true;
+      }
+      const int32_t blockStep = fixed::Mul32(step, kShadeBlock);
       for (; x + kShadeBlock <= b; x += kShadeBlock) {
         ShadeBlock(row + x, colour, offset.data());
         colour = Add32(colour, blockStep);

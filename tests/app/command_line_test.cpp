@@ -99,8 +99,7 @@ TEST(CommandLine, TheDataDirectoryMustBeADirectory) {
 
 TEST(CommandLine, OwnOptions) {
   CommandLine line;
-  ASSERT_TRUE(
-      Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3", "--jobs", "3"}, line));
+  ASSERT_TRUE(Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3", "--jobs", "3"}, line));
   EXPECT_EQ(line.options.pngDirectory, "tiles");
   EXPECT_EQ(line.options.views, 7);
   EXPECT_EQ(line.options.jobs, 3);

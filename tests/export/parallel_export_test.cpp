@@ -119,8 +119,7 @@ TEST_F(ParallelExport, EveryCorpusActorIsTheSameOnOneThreadAndOnFour) {
     // Several frames, so that the threads share the work.
     const int first = actor->settings.firstExportFrame & 0xFF;
     actor->settings.endExportFrame = static_cast<int16_t>(std::min(first + 3, kFrameCount));
-    const Vec3 view{fuzz::ExtremeWord(in), actor->settings.modelViewY,
-                    actor->settings.modelViewZ};
+    const Vec3 view{fuzz::ExtremeWord(in), actor->settings.modelViewY, actor->settings.modelViewZ};
     std::string art[2];
     for (int run = 0; run < 2; ++run) {
       testing::ExportPieces pieces;
@@ -132,8 +131,8 @@ TEST_F(ParallelExport, EveryCorpusActorIsTheSameOnOneThreadAndOnFour) {
       job.jobs = run == 0 ? 1 : 4;
       std::string error;
       ASSERT_TRUE(ExportSprites(job, &error)) << entry.path() << ": " << error;
-      art[run] = ReadFile(actor->settings.outputName.data()) + pieces.out.str() +
-                 pieces.errors.str();
+      art[run] =
+          ReadFile(actor->settings.outputName.data()) + pieces.out.str() + pieces.errors.str();
     }
     ASSERT_EQ(art[0], art[1]) << entry.path();
     ++inputs;
