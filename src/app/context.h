@@ -7,10 +7,13 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 #include "export/export.h"
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
+#include "model/files.h"
 #include "platform/platform.h"
 #include "render/render_actor.h"
 
@@ -21,6 +24,8 @@ struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
   int jobs = 0;              // --jobs N: the export's drawing threads; 0: one per core
+  // --atlas, --gif, --zoom N, --fps N
+  AnimationOutputs animations{};
 };
 
 struct Context {
@@ -39,6 +44,8 @@ struct Context {
   bool failed = false;  // a step failed: the process ends with status 2
 
   EditorState editor;
+  History history;  // undo and redo of the Actor
+  HelpState help;   // the key help, while it is up
   Palette palette{};
   TextureBanks textures;
   Actor actor;
@@ -52,6 +59,8 @@ struct Context {
   // The Actor as its files hold it, after the last load or save: the editor's changes are the
   // difference.
   std::unique_ptr<Actor> filesActor = std::make_unique<Actor>();
+  // The model folder's files as last loaded or saved, and how to wait for another program's save.
+  ModelFiles modelFiles;
   std::string title;  // the window's title as last set
 
   std::string DataPath(const char* name) const { return dataDirectory + name; }

@@ -1,6 +1,8 @@
 #include "app/main_loop.h"
 
-#include "editor/key_map.h"
+#include "app/recovery.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 
 namespace kelvo {
 
@@ -30,21 +32,53 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 }
 
 void HandleEditorKey(Context& context, const KeyEvent& key) {
+  // The help takes every key while it is up; none reaches the editor.
+  if (context.help.open) {
+    HandleHelpKey(context.help, key);
+    return;
+  }
+  if (IsHelpKey(key)) {
+    context.help = {.open = true, .page = 0};
+    context.history.typingOpen = false;
+    return;
+  }
   Session session{context.actor,
                   context.editor,
                   context.textures,
                   context.dataDirectory,
                   context.platform.Milliseconds(),
                   context.errors,
-                  {}};
-  HandleKey(session, key);
+                  {},
+                  false,
+                  &context.modelFiles};
+  if (IsUndoKey(key)) {
+    Undo(session, context.history);
+  } else if (IsRedoKey(key)) {
+    Redo(session, context.history);
+  } else {
+    HandleKeyWithHistory(session, context.history, key);
+  }
   if (session.matchesFiles) *context.filesActor = context.actor;
+  if (session.requests.keepRecovery) KeepRecoveryCopy(context);
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
     while (context.platform.KeyWaiting()) context.platform.ReadKey();
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
+}
+
+void KeepRecoveryCopy(Context& context) {
+  std::string where;
+  std::string error;
+  std::ostream& errors = *context.errors;
+  if (WriteRecovery(context.actor, context.textures, context.dataDirectory, &where, &error)) {
+    errors << "kelvo: this editor's model is kept in " << where << "\n  open it with: kelvo "
+           << where << '\n';
+  } else {
+    errors << "kelvo: this editor's model could not be kept: " << error << '\n';
+  }
+  errors.flush();
 }
 
 void RefreshTitle(Context& context) {

@@ -25,6 +25,10 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 // the command asked of the main loop (stop, export, discard the keys typed ahead).
 void HandleEditorKey(Context& context, const KeyEvent& key);
 
+// Writes the Actor as a recovery copy now (a save refused to destroy another program's files)
+// and says on the error stream where it went.
+void KeepRecoveryCopy(Context& context);
+
 // "KELVO - DIR", with " *" while the Actor has changes its files do not hold.
 void RefreshTitle(Context& context);
 

@@ -53,7 +53,7 @@ void SetViews(Session& s, uint8_t views) {
 // The status line can only say which file; standard error gets the whole reason.
 void ReportFileError(Session& s, const char* what, const std::string& error) {
   if (s.errors != nullptr) *s.errors << "kelvo: " << what << ": " << error << std::endl;
-  const std::string text = std::string(what) + ": " + FileAndLineOf(error);
+  const std::string text = std::string(what) + ": " + FileAndLineOf(error, s.dataDirectory);
   SetMessageText(s.editor, slot::kFileError, text.c_str());
   PostMessage(s.editor, slot::kFileError, s.now);
 }
@@ -89,7 +89,18 @@ void ViewsBackward(Session& s) {
 // "saved" only once every file is written; a failed save leaves the old files whole.
 void SaveModel(Session& s) {
   std::string error;
-  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error)) {
+  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error, s.files)) {
+    if (s.files != nullptr && s.files->refusedChanged) {
+      // Another program's save is not destroyed unasked; this editor's model is kept aside.
+      if (s.errors != nullptr) {
+        *s.errors << "kelvo: not saved: " << error
+                  << "\nkelvo: press S again to save this editor's model over them" << std::endl;
+      }
+      SetMessageText(s.editor, slot::kFileError, "not saved: files changed; S overwrites");
+      PostMessage(s.editor, slot::kFileError, s.now);
+      s.requests.keepRecovery = true;
+      return;
+    }
     ReportFileError(s, "not saved", error);
     return;
   }
@@ -101,7 +112,7 @@ void SaveModel(Session& s) {
 void LoadModel(Session& s) {
   std::string error;
   std::vector<std::string> warnings;
-  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error, &warnings)) {
+  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error, &warnings, s.files)) {
     ReportFileError(s, "not loaded", error);
     return;
   }

@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "gfx/descriptor.h"
 #include "model/actor.h"
+#include "model/files.h"
 
 namespace kelvo {
 
@@ -17,6 +18,7 @@ struct EditorRequests {
   bool stop = false;                // Esc: end the main loop after this pass
   bool runExport = false;           // E: export at the next frame tick
   bool discardWaitingKeys = false;  // E: keys typed ahead never reach the editor
+  bool keepRecovery = false;        // S refused: keep the model as a recovery copy
   bool operator==(const EditorRequests&) const = default;
 };
 
@@ -30,6 +32,8 @@ struct Session {
   EditorRequests requests;
   // Set by a save or load that succeeded: the Actor now matches its files.
   bool matchesFiles = false;
+  // The model folder as this editor last loaded or saved it (nullptr: no check, default waits).
+  ModelFiles* files = nullptr;
 };
 
 }  // namespace kelvo

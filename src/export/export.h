@@ -115,9 +115,31 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
 // PrepareArtFile, then the rename into place.
 bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
 
+// Why the export may not write its ART file under `name` in the current directory; empty when
+// it may. The name (Output_file in actor.dat, a plain file name) may be new, or an earlier ART
+// file: a regular file whose header reads as an ART file's (version 1, a tile range, and tables
+// as long as the range). Anything else that stands there is never replaced: a symbolic link
+// (never followed), a file that is not an ART file, the export's working file, and the model's
+// own files when the current directory is the model folder `dataDirectory`.
+std::string ArtOutputProblem(const std::string& name, const std::string& dataDirectory);
+
 // Lets the stream go: kept on disk after a complete export; removed after a failed one, so no
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
+
+// Frames per second of the atlases' durations and the previews' delays, unless --fps says.
+constexpr int kDefaultAnimationFps = 10;
+constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
+constexpr int kMaxAnimationZoom = 8;
+
+// Per named animation, beside the ART file: a sprite atlas with its JSON (atlas/) and one looping
+// GIF per view (gif/), their pictures enlarged zoom times.
+struct AnimationOutputs {
+  bool atlas = false;
+  bool gif = false;
+  int zoom = 1;
+  int fps = kDefaultAnimationFps;
+};
 
 // What one export reads, draws with and reports to.
 struct ExportJob {
@@ -128,14 +150,19 @@ struct ExportJob {
   std::string pngDirectory;  // empty: no pictures
   Drawing drawing;           // its Gfx is pointed at its frame buffer
   TileWriter& tiles;
-  std::ostream& out;          // the summary line
-  std::ostream& errors;       // warnings
-  bool printSummary = false;  // the unattended export says what it wrote
+  std::ostream& out;             // the summary line
+  std::ostream& errors;          // warnings
+  bool printSummary = false;     // the export says what it wrote, on `out`
+  bool summaryFullPath = false;  // naming the ART file by its full path
   // Where the actor stands before the viewer: the editor's normal (not magnified) view, which
   // the user may have moved; nullptr for the settings' placement (0, y, z).
   const Vec3* modelView = nullptr;
   // How long to wait for another export working in the same directory.
   int streamWaitMs = kStreamWaitMs;
+  // Atlases and previews per named animation: none unless asked for.
+  AnimationOutputs animations{};
+  // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
+  std::string dataDirectory = {};
   // Threads drawing the pictures (each a frame's views at a time, with buffers of its own) while
   // this one writes them in order; 1: this thread draws them itself. The files are the same.
   int jobs = 1;
@@ -148,8 +175,10 @@ constexpr int kMaxExportJobs = 64;
 // a picture directory, the pictures. False (with `error` naming the file and the reason) when a
 // file could not be created or written. The ART file is renamed into place last, when everything
 // else was written, so a failed export never replaces it; a failed export removes its working
-// file. Two exports in one directory never mix: the second waits for the first. An empty frame
-// range and an export whose every picture is empty still write the file, with a warning.
+// file. A name ArtOutputProblem refuses is refused before anything is drawn, and again just
+// before the rename. Two exports in one directory never mix: the second waits for the first. An
+// empty frame range and an export whose every picture is empty still write the file, with a
+// warning.
 bool ExportSprites(const ExportJob& job, std::string* error);
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/animation_sheets.h"
 #include "export/export.h"
 #include "export/tile_pictures.h"
 #include "render/render_actor.h"
@@ -212,6 +214,15 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
                          "); the file gets no tiles");
   }
 
+  // The ART file's name comes from a file: it may never replace what is not an earlier export.
+  const std::string output = settings.outputName.data();
+  auto outputAllowed = [&] {
+    const std::string problem = ArtOutputProblem(output, job.dataDirectory);
+    if (!problem.empty() && error != nullptr) *error = problem;
+    return problem.empty();
+  };
+  if (!outputAllowed()) return false;
+
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
@@ -222,6 +233,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
 
   TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
   if (!pictures.Begin(error)) return false;
+  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette);
+  if (!sheets.Begin(error)) return false;
 
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
@@ -235,7 +248,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   // Each picture is shown from the job's own frame buffer, as drawn: cleared whole for the first
   // one, then only where the picture before it had pixels.
   bool shownBefore = false;
-  ScreenBox shown;
+  ScreenBox shownBox;
   for (int index = 0; firstFrame + index < endFrame && !full; ++index) {
     const int frame = firstFrame + index;
     FrameSlot& slot = source.Frame(index);
@@ -245,8 +258,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
         ClearFrameBuffer255(frameBuffer);
         shownBefore = true;
       }
-      UncropPicture(picture, shown, frameBuffer);
-      shown = picture.box;
+      UncropPicture(picture, shownBox, frameBuffer);
+      shownBox = picture.box;
       PresentFrame(job.drawing.video);
       CapturedTile tile;
       const CaptureOutcome outcome = CaptureCropped(writer, picture, frame, view, &tile, error);
@@ -267,6 +280,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
       if (firstSlot < 0) firstSlot = tile.slot;
       lastSlot = tile.slot;
       if (!pictures.Add(tile, frameBuffer, frame, view, slot.angles[view], error)) return false;
+      sheets.Add(tile, frame, view);
     }
     source.Release(slot);
   }
@@ -283,22 +297,28 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   }
 
   // The ART file goes into place last, once every other file the run asked for is written.
-  const std::string output = settings.outputName.data();
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
-  if (!pictures.Finish(writer, error) || !pictures.Commit(error)) return false;
-  if (!art.Commit(error)) return false;
+  if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
+  if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
+  if (!outputAllowed() || !art.Commit(error)) return false;
   held.Keep();
 
   if (job.printSummary) {
+    std::string shown = output;
+    if (job.summaryFullPath) {
+      std::error_code failed;
+      const std::filesystem::path absolute = std::filesystem::absolute(output, failed);
+      if (!failed) shown = absolute.lexically_normal().string();
+    }
     if (drawn + empty == 0) {
-      job.out << "kelvo: wrote 0 tiles to " << output << '\n';
+      job.out << "kelvo: wrote 0 tiles to " << shown << '\n';
     } else {
       job.out << "kelvo: wrote " << drawn << " tiles";
       if (empty > 0) job.out << " and " << empty << " empty ones";
       job.out << " (slots " << firstSlot << '-' << lastSlot << ", tiles "
               << settings.firstTileNumber + firstSlot << '-' << settings.firstTileNumber + lastSlot
-              << ") to " << output << '\n';
+              << ") to " << shown << '\n';
     }
     job.out.flush();
   }

@@ -39,6 +39,10 @@ TEST(KeyScript, Notation) {
       {"#34 #0", {Key(34), Key(0)}},
       {"Right*3 **2", {Key(77, true), Key(77, true), Key(77, true), Key('*'), Key('*')}},
       {"+40 +250ms +3s +0", {Pause(40), Pause(250), Pause(3000), Pause(0)}},
+      // The program's own keys: extended codes the key map has no row for.
+      {"Ctrl+Z ctrl+y CTRL+SHIFT+Z F1 f1 Ctrl+Z*2",
+       {Key(44, true), Key(21, true), Key(44, true, true), Key(59, true), Key(59, true),
+        Key(44, true), Key(44, true)}},
   };
   for (const Case& c : cases) {
     std::vector<ScriptStep> steps;
@@ -49,8 +53,8 @@ TEST(KeyScript, Notation) {
 }
 
 TEST(KeyScript, MistakesNameTheWord) {
-  for (const char* text :
-       {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256", "+99999999s", "ab"}) {
+  for (const char* text : {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256",
+                           "+99999999s", "ab", "Ctrl+X", "Ctrl+", "F2", "Ctrl+Shift+Y"}) {
     std::vector<ScriptStep> steps;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(text, steps, &error)) << text;
