@@ -1,5 +1,7 @@
 // Perspective-correct texture fill: each pixel's ray is intersected with the polygon's plane,
 // and the texture repeats over that plane in both directions.
+#include <array>
+
 #include "gfx/fixed.h"
 #include "gfx/raster.h"
 
@@ -52,6 +54,36 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
   // Kept across rows: a row whose first ray runs parallel to the plane reuses them.
   int32_t u = 0;
   int32_t v = 0;
+  // The coordinates at a column of a row (row parts pu, pv, pn); false when its ray runs parallel
+  // to the plane, and they stay as they were.
+  auto exactWith = [&](int32_t column, int32_t pu, int32_t pv, int32_t pn) {
+    const int32_t d = Add32(Term(nn.x, column), pn);
+    if (d == 0) return false;
+    u = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
+    v = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+    return true;
+  };
+  // Drawing nearest first, the rows with nothing to write since the coordinates were last worked
+  // out: they are worked out only when a later row needs them, from the latest of these rows
+  // with a ray that is not parallel, at its rightmost such column, as the walk would leave them.
+  struct PendingRow {
+    int32_t pu, pv, pn;
+    int left, right;
+  };
+  std::array<PendingRow, kScreenHeight> pending;
+  int pendingCount = 0;
+  auto settlePending = [&] {
+    for (int i = pendingCount - 1; i >= 0; --i) {
+      const PendingRow& p = pending[i];
+      for (int c = p.right; c >= p.left; --c) {
+        if (exactWith(c - kScreenCentreX, p.pu, p.pv, p.pn)) {
+          pendingCount = 0;
+          return;
+        }
+      }
+    }
+    pendingCount = 0;
+  };
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     const int left = edges.rowLeftX[y];
     const int right = edges.rowRightX[y];
@@ -64,12 +96,8 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
     const int32_t pu = Add32(Term(mu.y, row), mu.z);
     const int32_t pv = Add32(Term(mv.y, row), mv.z);
     const int32_t pn = Add32(Term(nn.y, row), nn.z);
-    auto exactAt = [&](int32_t column) {
-      const int32_t d = Add32(Term(nn.x, column), pn);
-      if (d == 0) return;  // parallel ray: keep the previous coordinates
-      u = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
-      v = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
-    };
+    // A parallel ray keeps the previous coordinates.
+    auto exactAt = [&](int32_t column) { exactWith(column, pu, pv, pn); };
 
     auto texel = [&] {
       return texels[(((v & mask) >> kAttributeFractionBits) << sizeShift) +
@@ -94,11 +122,13 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
     int known = left - 1;  // the coordinates hold for this screen column
     auto seek = [&](int target) {
       for (int c = target; c > known; --c) {
-        if (Add32(Term(nn.x, c - kScreenCentreX), pn) != 0) {
-          exactAt(c - kScreenCentreX);
-          break;
+        if (exactWith(c - kScreenCentreX, pu, pv, pn)) {
+          pendingCount = 0;
+          known = target;
+          return;
         }
       }
+      if (known < left) settlePending();  // nothing of this row yet: the carried ones count
       known = target;
     };
     if (right > left) {
@@ -112,7 +142,11 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
       });
       Cover(*coverage, y, left, right - 1);
     }
-    seek(right);  // what the next row starts from
+    if (known >= left) {
+      seek(right);  // what the next row starts from
+    } else {
+      pending[pendingCount++] = {pu, pv, pn, left, right};
+    }
   }
 }
 
