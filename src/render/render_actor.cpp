@@ -120,6 +120,7 @@ void PoseFrame(Gfx& gfx, RenderWork& work, const Actor& actor, int frame,
     RotationMatrix own;
     Angles ownAngles;
     int runStart = pointCount;
+    int axisRunStart = axisCount;
     bool inRun = false;
     for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
       const Polygon& poly = actor.polygons[limb][p];
@@ -130,10 +131,13 @@ void PoseFrame(Gfx& gfx, RenderWork& work, const Actor& actor, int frame,
         if (inRun) {
           RotateBatch(own, &points.x[runStart], &points.y[runStart], &points.z[runStart],
                       pointCount - runStart);
+          RotateBatch(own, &axes.x[axisRunStart], &axes.y[axisRunStart], &axes.z[axisRunStart],
+                      axisCount - axisRunStart);
         }
         own = MakeRotation(gfx.trig, poly.alp, poly.bet, poly.gam);
         ownAngles = angles;
         runStart = pointCount;
+        axisRunStart = axisCount;
         inRun = true;
       }
       const int count = std::max<int>(PosedCount(poly), 0);
@@ -159,7 +163,6 @@ void PoseFrame(Gfx& gfx, RenderWork& work, const Actor& actor, int frame,
         axes.x[axisCount + 1] = 0;
         axes.y[axisCount + 1] = scale;
         axes.z[axisCount + 1] = 0;
-        RotateBatch(own, &axes.x[axisCount], &axes.y[axisCount], &axes.z[axisCount], 2);
         axisCount += 2;
       } else {
         posed.firstAxis = -1;
@@ -168,6 +171,8 @@ void PoseFrame(Gfx& gfx, RenderWork& work, const Actor& actor, int frame,
     if (inRun) {
       RotateBatch(own, &points.x[runStart], &points.y[runStart], &points.z[runStart],
                   pointCount - runStart);
+      RotateBatch(own, &axes.x[axisRunStart], &axes.y[axisRunStart], &axes.z[axisRunStart],
+                  axisCount - axisRunStart);
     }
 
     // Then every Limb of the chain up to the Waist, the same for all of this Limb's points.
