@@ -6,10 +6,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr uint8_t kNameColour = 254;
-constexpr uint8_t kMessageColour = 242;
-constexpr uint8_t kCellColour = 248;
-constexpr uint8_t kSelectedCellColour = 251;
 constexpr int16_t kReferenceTableTop = 60;
 
 // The text of one cell of a polygon's editing data, or "" for an empty cell.
