@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "editor/editor_screen.h"
 #include "editor/editor_state.h"
 #include "model/files.h"
-#include "render/editor_screen.h"
 
 namespace kelvo {
 namespace {

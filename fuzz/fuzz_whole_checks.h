@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/editor_screen.h"
 #include "editor/history.h"
 #include "editor/key_map.h"
 #include "editor/session.h"
@@ -26,7 +27,6 @@
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
-#include "render/editor_screen.h"
 #include "render/render_actor.h"
 
 namespace kelvo::fuzz {

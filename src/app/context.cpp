@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "render/editor_screen.h"
-#include "render/help_screen.h"
+#include "editor/editor_screen.h"
+#include "editor/help_screen.h"
 
 namespace kelvo {
 

@@ -7,10 +7,6 @@
 namespace kelvo {
 
 void StartTimers(Timers& timers, int32_t now) {
-  timers.blink.period = 750;
-  timers.message.period = 3000;
-  timers.texturePreview.period = 4000;
-  timers.flash.period = 1000;
   for (Timer* timer : {&timers.blink, &timers.message, &timers.texturePreview, &timers.flash}) {
     timer->start = now;
   }

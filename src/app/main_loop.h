@@ -14,7 +14,7 @@ namespace kelvo {
 using FrameTickFn = std::function<void(Context&)>;
 using HandleKeyFn = std::function<void(Context&, const KeyEvent& key)>;
 
-// Sets all four timers' periods and their start stamps from one clock reading.
+// Starts all four timers at one clock reading.
 void StartTimers(Timers& timers, int32_t now);
 
 // Runs passes while context.running stays set. A waiting key is read first; the 0 before an

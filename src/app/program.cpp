@@ -5,6 +5,7 @@
 #include "app/mesh_commands.h"
 #include "app/new_actor.h"
 #include "app/recovery.h"
+#include "model/file_formats.h"
 #include "model/files.h"
 
 namespace kelvo {
@@ -143,7 +144,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   StartTimers(context->editor.timers, platform->Milliseconds());
   platform->InstallBreakHook();
   std::string texturesError;
-  if (services.loadTextures(context->textures, context->DataPath("tiles014.art"), &texturesError) ==
+  if (services.loadTextures(context->textures, context->DataPath(kTextureFile), &texturesError) ==
       0) {
     PostMessage(context->editor, slot::kTexturesError, platform->Milliseconds());
     Report(services, "warning: error loading textures: " +
@@ -153,7 +154,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   }
   // A model that cannot be read stops the run here, still in text mode.
   std::vector<std::string> warnings;
-  if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
+  if (!services.readPalette(context->palette, context->DataPath(kPaletteFile), &error) ||
       !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
                           &warnings, &context->modelFiles)) {
     Report(services, error);

@@ -22,8 +22,8 @@ int16_t ShiftedColour(int16_t colour, int step) {
 // Moves every shaded polygon whose first colour shares the current polygon's band by `step`.
 void ShiftBand(Session& s, int step, int width) {
   const int currentLimb = s.editor.currentLimb;
-  const int current = CurrentPolygonOf(s.editor);
-  if (current >= s.actor.polygonCount[currentLimb]) return;
+  const int current = CurrentPolygonSlot(s.editor, s.actor);
+  if (current < 0) return;
   if (s.actor.kinds[currentLimb][current] != kShaded) return;
   // Read once: the current polygon moves with its band, and the polygons after it are still
   // compared with the band it started in.
@@ -39,11 +39,6 @@ void ShiftBand(Session& s, int step, int width) {
       }
     }
   }
-}
-
-void Notice(Session& s, const char* text) {
-  SetMessageText(s.editor, slot::kNotice, text);
-  PostMessage(s.editor, slot::kNotice, s.now);
 }
 
 }  // namespace

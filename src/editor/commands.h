@@ -10,8 +10,13 @@
 
 namespace kelvo {
 
-// value_adjust.cpp: the positioning keys. kind 1 turns an angle, 0 moves a position; axis 0..2.
-void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step);
+// value_adjust.cpp: the positioning keys. Each moves a position or turns an angle along one axis
+// (x, y, z; for angles alp, bet, gam), one step up or down; what moves, and how far a step
+// goes, is the edit mode's.
+enum class Adjust : uint8_t { kMove, kTurn };
+enum class Axis : uint8_t { kX, kY, kZ };
+enum class Direction : int8_t { kDown = -1, kUp = +1 };
+void AdjustValue(Session& s, Adjust kind, Axis axis, Direction direction);
 
 // value_grid.cpp: the selected cell of the current polygon's value grid.
 void SelectNextColumn(Session& s);      // Right

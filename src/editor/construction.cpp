@@ -14,11 +14,10 @@ int16_t Negated(int16_t value) {
   return fixed::Wrap16(-int{value});
 }
 
-// The right side's limbs pair with the left side's; the body's middle mirrors onto itself.
+// A polygon mirrors onto the limb's partner; on a limb of the body's middle, onto the limb itself.
 int MirrorLimb(int limb) {
-  if (limb >= 1 && limb <= 6) return limb + 6;
-  if (limb >= 7 && limb <= 12) return limb - 6;
-  return limb;
+  const int partner = kLimbTable[limb].mirror;
+  return partner >= 0 ? partner : limb;
 }
 
 constexpr std::array<std::array<int16_t, 3>, kMaxPoints> kNewSquare = {{
@@ -28,9 +27,6 @@ constexpr std::array<std::array<int16_t, 3>, kMaxPoints> kNewSquare = {{
     {-10, 10, -25},
 }};
 constexpr std::array<uint8_t, kMaxPoints> kNewColours = {33, 43, 53, 63};
-
-// Half of a message's 3000 ms: the first line of a two-line message shows for 1500 ms.
-constexpr int32_t kHalfMessage = 1500;
 
 }  // namespace
 
@@ -88,9 +84,9 @@ void MakeSymmetric(Session& s) {
   auto& p = polygon.points;
   const bool sameSide = (p[0][0] < 0 && p[1][0] < 0) || (p[0][0] > 0 && p[1][0] > 0);
   if (!sameSide) {
-    // Two lines: the first for 1500 ms, then its follow-on for the full time.
+    // Two lines: the first for half a message's time, then its follow-on for the full time.
     s.editor.currentMessage = slot::kNotSameSide;
-    s.editor.timers.message.start = ClockMinus(s.now, kHalfMessage);
+    s.editor.timers.message.start = ClockMinus(s.now, s.editor.timers.message.period / 2);
     return;
   }
   p[3][1] = p[0][1];

@@ -17,8 +17,7 @@ void ToggleCurrentLimbOnly(Session& s) {
 void ToggleLimbHidden(Session& s) {
   uint8_t& hidden = s.editor.limbHidden[s.editor.currentLimb];
   hidden = !hidden;
-  SetMessageText(s.editor, slot::kNotice, hidden ? "limb hidden" : "limb shown");
-  PostMessage(s.editor, slot::kNotice, s.now);
+  Notice(s, hidden ? "limb hidden" : "limb shown");
 }
 
 void RequestExport(Session& s) {

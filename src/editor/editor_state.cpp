@@ -103,11 +103,11 @@ void MarkCorner(RenderDescriptor& look, int marked, int16_t markedColour, int16_
 }  // namespace
 
 void RestartBlink(EditorState& editor, int32_t now) {
-  editor.timers.blink.start = ClockMinus(now, 750);
+  editor.timers.blink.start = ClockMinus(now, editor.timers.blink.period);
 }
 
 void RestartBlinkAtOnce(EditorState& editor, int32_t now) {
-  editor.timers.blink.start = ClockMinus(now, 1500);
+  editor.timers.blink.start = ClockMinus(now, 2 * editor.timers.blink.period);
 }
 
 void RefreshCursorLook(EditorState& editor) {
@@ -124,10 +124,38 @@ void StartFlash(EditorState& editor, int32_t now) {
   editor.referenceFlash = 1;
 }
 
+namespace {
+
+constexpr int kFirstSmallPreview = 1;
+constexpr int kFirstLargePreview = kFirstSmallPreview + kTextureCount;
+
+}  // namespace
+
+uint8_t PreviewNumberOf(TextureRef texture) {
+  switch (texture.bank) {
+    case TextureBank::kSmall:
+      return static_cast<uint8_t>(texture.index + kFirstSmallPreview);
+    case TextureBank::kLarge:
+      return static_cast<uint8_t>(texture.index + kFirstLargePreview);
+    default:
+      return 0;
+  }
+}
+
+TextureRef PreviewedTexture(uint8_t number) {
+  if (number >= kFirstLargePreview && number < kFirstLargePreview + kTextureCount) {
+    return {TextureBank::kLarge, static_cast<uint8_t>(number - kFirstLargePreview)};
+  }
+  if (number >= kFirstSmallPreview && number < kFirstSmallPreview + kTextureCount) {
+    return {TextureBank::kSmall, static_cast<uint8_t>(number - kFirstSmallPreview)};
+  }
+  return {};
+}
+
 void ApplyColumnRule(EditorState& editor, const Actor& actor) {
   const int limb = editor.currentLimb;
-  const int polygon = editor.currentPolygon[limb];
-  if (polygon >= kMaxPolygons) return;
+  const int polygon = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
+  if (polygon < 0) return;
   if (actor.kinds[limb][polygon] != kShaded && editor.selectedComponent == kColourColumn) {
     editor.selectedComponent = 0;
   }

@@ -11,31 +11,29 @@
 
 namespace kelvo {
 
-struct Timer {
-  int32_t start = 0;
-  int32_t now = 0;
-  int32_t period = 0;
-  // Wraps like the 32-bit millisecond values it is made of.
-  int32_t Elapsed() const {
-    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
-  }
-  // Every timed display ends only when strictly more than its limit has passed.
-  bool Exceeds(int32_t limit) const { return Elapsed() > limit; }
-  bool operator==(const Timer&) const = default;
-};
-
-struct Timers {
-  Timer blink{0, 0, 750};
-  Timer message{0, 0, 3000};
-  Timer texturePreview{0, 0, 4000};
-  Timer flash{0, 0, 1000};
-  bool operator==(const Timers&) const = default;
-};
-
 // A clock reading minus a span, wrapping like the 32-bit clock.
 inline int32_t ClockMinus(int32_t now, int32_t span) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(span));
 }
+
+// A timed display, shown from `start` (a clock reading) for `period` milliseconds.
+struct Timer {
+  int32_t start = 0;
+  int32_t period = 0;
+  int32_t ElapsedAt(int32_t now) const { return ClockMinus(now, start); }
+  // A timed display ends only when strictly more than its period has passed.
+  bool ExpiredAt(int32_t now) const { return ElapsedAt(now) > period; }
+  bool operator==(const Timer&) const = default;
+};
+
+// The four timed displays; the one place their periods are written.
+struct Timers {
+  Timer blink{0, 750};     // the current polygon's own look, then the highlight as long again
+  Timer message{0, 3000};  // a status message, before its follow-on
+  Timer texturePreview{0, 4000};
+  Timer flash{0, 1000};  // the reference polygon
+  bool operator==(const Timers&) const = default;
+};
 
 // The 45 slots of the status line, and one more of this program's own (slot::kFileError).
 constexpr int kStatusSlots = 46;
@@ -147,7 +145,7 @@ struct EditorState {
 
   int16_t editingDataOffset = 0;  // 0 or 138
   int16_t currentMessage = slot::kNone;
-  uint8_t texturePreviewNumber = 0;  // 0 none, 1..10 small, 11..20 large textures
+  uint8_t texturePreviewNumber = 0;  // 0 none; see PreviewNumberOf
   uint8_t framesPerObject = 8;
 
   StatusTable status;
@@ -167,7 +165,7 @@ struct EditorState {
 void PostMessage(EditorState& editor, int16_t index, int32_t now);
 // Writes `text` (cut to 39 characters) into slot `index`; its follow-on stays.
 void SetMessageText(EditorState& editor, int16_t index, const char* text);
-// The current polygon shows its own look at once, the highlight 750 ms later.
+// The current polygon shows its own look at once, the highlight one blink period later.
 void RestartBlink(EditorState& editor, int32_t now);
 // The next redraw starts a new cycle with the highlight.
 void RestartBlinkAtOnce(EditorState& editor, int32_t now);
@@ -175,8 +173,14 @@ void RestartBlinkAtOnce(EditorState& editor, int32_t now);
 void RefreshCursorLook(EditorState& editor);
 // ReferenceLook marks ReferencePoint.
 void RefreshReferenceLook(EditorState& editor);
-// The reference polygon shows for 1000 ms.
+// The reference polygon shows for the flash's period.
 void StartFlash(EditorState& editor, int32_t now);
+
+// The texture preview's numbering: 0 shows nothing, 1..10 the small bank's textures, 11..20 the
+// large bank's. PreviewNumberOf gives 0 for a reference to no bank; PreviewedTexture gives bank
+// kNone for a number that shows nothing.
+uint8_t PreviewNumberOf(TextureRef texture);
+TextureRef PreviewedTexture(uint8_t number);
 
 // Column rule: a textured current polygon has no colour column.
 void ApplyColumnRule(EditorState& editor, const Actor& actor);
@@ -188,12 +192,25 @@ inline int CurrentPolygonOf(const EditorState& editor) {
 inline int ReferencePolygonOf(const EditorState& editor) {
   return editor.referencePolygon[editor.currentLimb];
 }
-// The current (or reference) polygon's slot, or -1 when it names no polygon: the limb has none,
-// or a deletion or a load left the number past the end.
-inline int CurrentPolygonSlot(const EditorState& editor, const Actor& actor) {
+// How far a command reaches for its current polygon. The limb may hold none, or a deletion or a
+// load may have left the number past the end.
+enum class PolygonReach : uint8_t {
+  kStored,  // only a polygon the limb holds
+  // Any slot of the tables: the surface, texture, value and grid keys have always worked on a
+  // slot past the end too, and what they leave there shows in the grid and stays in the slot
+  // for the next new polygon.
+  kInTables,
+};
+// The current polygon's slot, or -1 when the command's reach has no polygon there. Every command
+// asks this one question.
+inline int CurrentPolygonSlot(const EditorState& editor, const Actor& actor,
+                              PolygonReach reach = PolygonReach::kStored) {
   const int slot = CurrentPolygonOf(editor);
-  return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;
+  const int end =
+      reach == PolygonReach::kStored ? actor.polygonCount[editor.currentLimb] : kMaxPolygons;
+  return slot < end ? slot : -1;
 }
+// The reference polygon's slot, or -1 when it names no polygon the limb holds.
 inline int ReferencePolygonSlot(const EditorState& editor, const Actor& actor) {
   const int slot = ReferencePolygonOf(editor);
   return slot < actor.polygonCount[editor.currentLimb] ? slot : -1;

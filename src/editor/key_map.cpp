@@ -9,38 +9,57 @@ namespace {
 // Keys whose only action is the blink operation of their row.
 void Nothing(Session&) {}
 
-constexpr std::array<ExtendedBinding, kExtendedKeys> kExtended = {{
-    // 71 Home
-    {Nothing, [](Session& s) { AdjustValue(s, 1, 1, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-    // 72 Up
-    {SelectPreviousRow, [](Session& s) { AdjustValue(s, 0, 1, +2); }, BlinkOp::kRestartAtOnce,
-     BlinkOp::kRestart},
-    // 73 PgUp
-    {Nothing, [](Session& s) { AdjustValue(s, 1, 0, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-    // 74 grey minus
-    {},
-    // 75 Left
-    {SelectPreviousColumn, [](Session& s) { AdjustValue(s, 0, 0, -2); }, BlinkOp::kRestartAtOnce,
-     BlinkOp::kRestart},
-    // 76 keypad centre
-    {},
-    // 77 Right
-    {SelectNextColumn, [](Session& s) { AdjustValue(s, 0, 0, +2); }, BlinkOp::kRestartAtOnce,
-     BlinkOp::kRestart},
-    // 78 grey plus
-    {},
-    // 79 End
-    {Nothing, [](Session& s) { AdjustValue(s, 1, 1, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-    // 80 Down
-    {SelectNextRow, [](Session& s) { AdjustValue(s, 0, 1, -2); }, BlinkOp::kRestartAtOnce,
-     BlinkOp::kRestart},
-    // 81 PgDn
-    {Nothing, [](Session& s) { AdjustValue(s, 1, 2, -1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-    // 82 Ins
-    {Nothing, [](Session& s) { AdjustValue(s, 1, 0, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-    // 83 Del
-    {ClearCell, [](Session& s) { AdjustValue(s, 1, 2, +1); }, BlinkOp::kRestart, BlinkOp::kRestart},
-}};
+template <Adjust kind, Axis axis, Direction direction>
+void Adjusting(Session& s) {
+  AdjustValue(s, kind, axis, direction);
+}
+
+constexpr auto kUp = Direction::kUp;
+constexpr auto kDown = Direction::kDown;
+
+struct ExtendedKeyBinding {
+  uint16_t code;
+  ExtendedBinding binding;
+};
+
+// Shift turns the cursor keys from the grid to moving, and the keys around them to turning.
+// Grey minus, grey plus and the keypad's centre have no binding.
+constexpr ExtendedKeyBinding kExtendedBindings[] = {
+    {key::kHome,
+     {Nothing, Adjusting<Adjust::kTurn, Axis::kY, kDown>, BlinkOp::kRestart, BlinkOp::kRestart}},
+    {key::kUp,
+     {SelectPreviousRow, Adjusting<Adjust::kMove, Axis::kY, kUp>, BlinkOp::kRestartAtOnce,
+      BlinkOp::kRestart}},
+    {key::kPageUp,
+     {Nothing, Adjusting<Adjust::kTurn, Axis::kX, kDown>, BlinkOp::kRestart, BlinkOp::kRestart}},
+    {key::kLeft,
+     {SelectPreviousColumn, Adjusting<Adjust::kMove, Axis::kX, kDown>, BlinkOp::kRestartAtOnce,
+      BlinkOp::kRestart}},
+    {key::kRight,
+     {SelectNextColumn, Adjusting<Adjust::kMove, Axis::kX, kUp>, BlinkOp::kRestartAtOnce,
+      BlinkOp::kRestart}},
+    {key::kEnd,
+     {Nothing, Adjusting<Adjust::kTurn, Axis::kY, kUp>, BlinkOp::kRestart, BlinkOp::kRestart}},
+    {key::kDown,
+     {SelectNextRow, Adjusting<Adjust::kMove, Axis::kY, kDown>, BlinkOp::kRestartAtOnce,
+      BlinkOp::kRestart}},
+    {key::kPageDown,
+     {Nothing, Adjusting<Adjust::kTurn, Axis::kZ, kDown>, BlinkOp::kRestart, BlinkOp::kRestart}},
+    {key::kInsert,
+     {Nothing, Adjusting<Adjust::kTurn, Axis::kX, kUp>, BlinkOp::kRestart, BlinkOp::kRestart}},
+    {key::kDelete,
+     {ClearCell, Adjusting<Adjust::kTurn, Axis::kZ, kUp>, BlinkOp::kRestart, BlinkOp::kRestart}},
+};
+
+constexpr std::array<ExtendedBinding, kExtendedKeys> BuildExtendedTable() {
+  std::array<ExtendedBinding, kExtendedKeys> table{};
+  for (const ExtendedKeyBinding& row : kExtendedBindings) {
+    table[row.code - key::kFirstExtended] = row.binding;
+  }
+  return table;
+}
+
+constexpr std::array<ExtendedBinding, kExtendedKeys> kExtended = BuildExtendedTable();
 
 struct CharacterBinding {
   char16_t code;
@@ -147,13 +166,13 @@ constexpr CharacterBinding kCharacterBindings[] = {
     {'{',
      [](Session& s) {
        RestartBlink(s.editor, s.now);
-       AdjustValue(s, 0, 2, -2);
+       AdjustValue(s, Adjust::kMove, Axis::kZ, kDown);
      }},
     {'|', ShowLimbAngles},
     {'}',
      [](Session& s) {
        RestartBlink(s.editor, s.now);
-       AdjustValue(s, 0, 2, +2);
+       AdjustValue(s, Adjust::kMove, Axis::kZ, kUp);
      }},
     {'~', ToggleTextureSize},
 };

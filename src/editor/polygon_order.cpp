@@ -101,7 +101,7 @@ void DeletePolygon(Session& s) {
   const int count = s.actor.polygonCount[limb];
   uint8_t& current = s.editor.currentPolygon[limb];
   // A current polygon left past the end by a load names nothing to delete.
-  if (current >= count) {
+  if (CurrentPolygonSlot(s.editor, s.actor) < 0) {
     PostMessage(s.editor, slot::kNothingToDelete, s.now);
     return;
   }
@@ -117,8 +117,8 @@ void DeletePolygon(Session& s) {
 void MovePolygonToEnd(Session& s) {
   const int limb = s.editor.currentLimb;
   const int count = s.actor.polygonCount[limb];
-  const int current = s.editor.currentPolygon[limb];
-  if (current >= count) return;
+  const int current = CurrentPolygonSlot(s.editor, s.actor);
+  if (current < 0) return;
   const SlotData moved = Take(s.actor, limb, current);
   CloseGap(s.actor, limb, current, count);
   Put(s.actor, limb, count - 1, moved);

@@ -9,17 +9,11 @@ int PreviousFrameOf(int frame) {
   return frame == 0 ? kFrameCount - 1 : frame - 1;
 }
 
-void Notice(Session& s, const char* text) {
-  SetMessageText(s.editor, slot::kNotice, text);
-  PostMessage(s.editor, slot::kNotice, s.now);
-}
-
-// The walk's frames and where the left arm is half a cycle away.
+// The walk's frames and where the left arm is half a cycle away; the right arm's three limbs.
 constexpr int kFirstWalkFrame = 1;
 constexpr int kLastWalkFrame = 12;
 constexpr int kHalfWalk = 6;
 constexpr int kRightBicep = 1;
-constexpr int kLeftBicep = 7;
 constexpr int kArmLimbs = 3;
 
 }  // namespace
@@ -53,9 +47,9 @@ void CopyPartialFrame(Session& s) {
 void MirrorArmWalk(Session& s) {
   for (int frame = kFirstWalkFrame; frame <= kLastWalkFrame; ++frame) {
     const int source = frame <= kHalfWalk ? frame + kHalfWalk : frame - kHalfWalk;
-    for (int k = 0; k < kArmLimbs; ++k) {
-      const Angles& left = s.actor.pose[kLeftBicep + k][source];
-      Angles& right = s.actor.pose[kRightBicep + k][frame];
+    for (int limb = kRightBicep; limb < kRightBicep + kArmLimbs; ++limb) {
+      const Angles& left = s.actor.pose[kLimbTable[limb].mirror][source];
+      Angles& right = s.actor.pose[limb][frame];
       // Mirroring across the body turns alp and gam the other way; bet is shared.
       right.alp = static_cast<uint8_t>(256 - left.alp);
       right.bet = left.bet;

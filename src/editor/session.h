@@ -36,4 +36,25 @@ struct Session {
   ModelFiles* files = nullptr;
 };
 
+// The current polygon's entries in the Actor's tables; all null when the reach finds none.
+struct PolygonEntry {
+  uint8_t* kind = nullptr;
+  Polygon* polygon = nullptr;
+  RenderDescriptor* descriptor = nullptr;
+  explicit operator bool() const { return polygon != nullptr; }
+};
+inline PolygonEntry CurrentPolygonEntry(Session& s, PolygonReach reach) {
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, reach);
+  if (slot < 0) return {};
+  const int limb = s.editor.currentLimb;
+  return {&s.actor.kinds[limb][slot], &s.actor.polygons[limb][slot],
+          &s.actor.descriptors[limb][slot]};
+}
+
+// Shows `text` on the status line in the slot of the editor's short notices.
+inline void Notice(Session& s, const char* text) {
+  SetMessageText(s.editor, slot::kNotice, text);
+  PostMessage(s.editor, slot::kNotice, s.now);
+}
+
 }  // namespace kelvo

@@ -19,11 +19,11 @@ constexpr uint8_t kStartScale = 100;
 }  // namespace
 
 void ToggleSurface(Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  const int limb = s.editor.currentLimb;
-  uint8_t& kind = s.actor.kinds[limb][slot];
-  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  if (!current) return;
+  uint8_t& kind = *current.kind;
+  RenderDescriptor& descriptor = *current.descriptor;
   if (kind == kTextured16 || kind == kTextured32) {
     PostMessage(s.editor, slot::kNowShaded, s.now);
     kind = kShaded;
@@ -34,7 +34,7 @@ void ToggleSurface(Session& s) {
   PostMessage(s.editor, slot::kNowTextured, s.now);
   if (s.editor.selectedComponent == kColourColumn) s.editor.selectedComponent = 0;
   kind = kTextured16;
-  Polygon& polygon = s.actor.polygons[limb][slot];
+  Polygon& polygon = *current.polygon;
   polygon.textureScale = kStartScale;
   polygon.points = kTexturedSquare;
   polygon.alp = polygon.bet = polygon.gam = 0;
@@ -42,11 +42,11 @@ void ToggleSurface(Session& s) {
 }
 
 void ToggleTextureSize(Session& s) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  const int limb = s.editor.currentLimb;
-  uint8_t& kind = s.actor.kinds[limb][slot];
-  RenderDescriptor& descriptor = s.actor.descriptors[limb][slot];
+  if (!current) return;
+  uint8_t& kind = *current.kind;
+  RenderDescriptor& descriptor = *current.descriptor;
   TextureRef& texture = descriptor.texture;
   const bool known = texture.index < kTextureCount;
   if (kind == kTextured16) {
@@ -56,7 +56,7 @@ void ToggleTextureSize(Session& s) {
     // A reference to no texture of the set keeps its texture and the preview.
     if (known && texture.bank == TextureBank::kSmall) {
       texture.bank = TextureBank::kLarge;
-      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 11);
+      s.editor.texturePreviewNumber = PreviewNumberOf(texture);
     }
   } else if (kind == kTextured32) {
     kind = kTextured16;
@@ -64,7 +64,7 @@ void ToggleTextureSize(Session& s) {
     s.editor.timers.texturePreview.start = s.now;
     if (known && texture.bank == TextureBank::kLarge) {
       texture.bank = TextureBank::kSmall;
-      s.editor.texturePreviewNumber = static_cast<uint8_t>(texture.index + 1);
+      s.editor.texturePreviewNumber = PreviewNumberOf(texture);
     }
   }
 }

@@ -12,18 +12,17 @@ constexpr int kScaleHigh = 250;
 }  // namespace
 
 void ChooseTexture(Session& s, int16_t number) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  if (number < 0 || number >= kTextureCount) return;
-  const int limb = s.editor.currentLimb;
-  const uint8_t kind = s.actor.kinds[limb][slot];
-  TextureRef& texture = s.actor.descriptors[limb][slot].texture;
+  if (!current || number < 0 || number >= kTextureCount) return;
+  const uint8_t kind = *current.kind;
+  TextureRef& texture = current.descriptor->texture;
   if (kind == kTextured16) {
     texture = {TextureBank::kSmall, static_cast<uint8_t>(number)};
-    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 1);
+    s.editor.texturePreviewNumber = PreviewNumberOf(texture);
   } else if (kind == kTextured32) {
     texture = {TextureBank::kLarge, static_cast<uint8_t>(number)};
-    s.editor.texturePreviewNumber = static_cast<uint8_t>(number + 11);
+    s.editor.texturePreviewNumber = PreviewNumberOf(texture);
   } else {
     return;
   }
@@ -31,9 +30,10 @@ void ChooseTexture(Session& s, int16_t number) {
 }
 
 void ScaleTexture(Session& s, int16_t step) {
-  const int slot = CurrentPolygonOf(s.editor);
+  const PolygonEntry current = CurrentPolygonEntry(s, PolygonReach::kInTables);
   RestartBlink(s.editor, s.now);
-  uint8_t& scale = s.actor.polygons[s.editor.currentLimb][slot].textureScale;
+  if (!current) return;
+  uint8_t& scale = current.polygon->textureScale;
   scale = static_cast<uint8_t>(scale + step);
   // The scale runs round the circle 10..250; a value from outside it (a file may hold any byte)
   // only wraps as a byte.

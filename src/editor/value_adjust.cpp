@@ -41,13 +41,6 @@ void TurnAngle(uint8_t& angle, int amount) {
   angle = static_cast<uint8_t>(angle + amount);
 }
 
-// Right limbs 1..6 pair with left limbs 7..12; the others have no partner (-1).
-int MirrorPartner(int limb) {
-  if (limb >= 1 && limb <= 6) return limb + 6;
-  if (limb >= 7 && limb <= 12) return limb - 6;
-  return -1;
-}
-
 void ShowAngles(Session& s, int alp, int bet, int gam) {
   char text[kStatusTextSize];
   std::snprintf(text, sizeof text, "alp: %i  bet: %i  gam: %i", alp, bet, gam);
@@ -81,13 +74,13 @@ void TurnPose(Session& s, int axis, int step) {
 
 }  // namespace
 
-void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
-  if (axis < 0 || axis > 2) return;
+void AdjustValue(Session& s, Adjust adjust, Axis along, Direction direction) {
+  // A move key steps twice as far as a turn key; the modes scale the step from there.
+  const int axis = static_cast<int>(along);
+  const int step = static_cast<int>(direction) * (adjust == Adjust::kMove ? 2 : 1);
   EditorState& e = s.editor;
   const int limb = e.currentLimb;
-  const int polygonSlot = CurrentPolygonOf(e);
-  // A slot number past the table names no polygon; nothing of it is touched.
-  Polygon* polygon = polygonSlot < kMaxPolygons ? &s.actor.polygons[limb][polygonSlot] : nullptr;
+  Polygon* polygon = CurrentPolygonEntry(s, PolygonReach::kInTables).polygon;
   const bool locked = e.editLock != 0;
 
   switch (e.editMode) {
@@ -98,7 +91,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         break;
       }
       if (polygon == nullptr) break;
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPolygon(s, *polygon, axis, step);
       } else if (e.editMode == kPositionPoly) {
         // All four points, also those beyond the point count.
@@ -109,7 +102,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
       }
       break;
     case kPositionView:
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnAngle(Angle(e.viewAngles, axis), 4 * step);
         ShowAngles(s, e.viewAngles.alp, e.viewAngles.bet, e.viewAngles.gam);
       } else {
@@ -119,7 +112,7 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
       }
       break;
     case kPositionAnim:
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPose(s, axis, step);
       } else {
         Vec3& offset = s.actor.frameOffset[e.currentFrame];
@@ -132,13 +125,13 @@ void AdjustValue(Session& s, int16_t kind, int16_t axis, int16_t step) {
         PostMessage(e, slot::kLock, s.now);
         break;
       }
-      if (kind == 1) {
+      if (adjust == Adjust::kTurn) {
         TurnPose(s, axis, step);
       } else {
         Vec3& joint = s.actor.limbs[limb].joint;
         AddWrapping(Coordinate(joint, axis), 5 * step);
         // The partner gets the unclamped value; only the current limb is held in range.
-        const int partner = MirrorPartner(limb);
+        const int partner = kLimbTable[limb].mirror;
         if (partner >= 0) {
           Vec3 mirrored = joint;
           mirrored.x = fixed::Wrap16(-joint.x);

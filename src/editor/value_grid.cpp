@@ -17,8 +17,8 @@ Cell Selected(const EditorState& e) {
 }
 
 bool CurrentIsTextured(const Session& s) {
-  const int polygon = CurrentPolygonOf(s.editor);
-  return polygon < kMaxPolygons && s.actor.kinds[s.editor.currentLimb][polygon] != kShaded;
+  const int polygon = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
+  return polygon >= 0 && s.actor.kinds[s.editor.currentLimb][polygon] != kShaded;
 }
 
 // The last column of a row: no colour column in the angle row or on a textured polygon.
@@ -32,8 +32,8 @@ int16_t& ColourWord(RenderDescriptor& d, int k) {
 }
 
 bool IsCell(const Session& s, Cell c) {
-  return CurrentPolygonOf(s.editor) < kMaxPolygons && c.row >= 0 && c.row < kRows &&
-         c.column >= 0 && c.column <= (c.row == kAngleRow ? 2 : kColourColumn);
+  return CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables) >= 0 && c.row >= 0 &&
+         c.row < kRows && c.column >= 0 && c.column <= (c.row == kAngleRow ? 2 : kColourColumn);
 }
 
 uint8_t& AngleOf(Polygon& p, int column) {
@@ -42,7 +42,7 @@ uint8_t& AngleOf(Polygon& p, int column) {
 
 int ReadCell(Session& s, Cell c) {
   const int limb = s.editor.currentLimb;
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   Polygon& polygon = s.actor.polygons[limb][slot];
   if (c.row == kAngleRow) return AngleOf(polygon, c.column);
   if (c.column == kColourColumn) return ColourWord(s.actor.descriptors[limb][slot], c.row);
@@ -51,7 +51,7 @@ int ReadCell(Session& s, Cell c) {
 
 void StoreCell(Session& s, Cell c, int value) {
   const int limb = s.editor.currentLimb;
-  const int slot = CurrentPolygonOf(s.editor);
+  const int slot = CurrentPolygonSlot(s.editor, s.actor, PolygonReach::kInTables);
   Polygon& polygon = s.actor.polygons[limb][slot];
   if (c.row == kAngleRow) {
     AngleOf(polygon, c.column) = static_cast<uint8_t>(value);
@@ -178,8 +178,10 @@ void NegateCell(Session& s) {
   }
   if (!IsCell(s, c)) return;
   // Only this point, also for the shared z of a textured polygon.
-  int16_t& coordinate =
-      s.actor.polygons[s.editor.currentLimb][CurrentPolygonOf(s.editor)].points[c.row][c.column];
+  int16_t& coordinate = s.actor
+                            .polygons[s.editor.currentLimb][CurrentPolygonSlot(
+                                s.editor, s.actor, PolygonReach::kInTables)]
+                            .points[c.row][c.column];
   coordinate = fixed::Wrap16(-coordinate);
 }
 

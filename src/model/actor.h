@@ -22,6 +22,7 @@ struct LimbInfo {
   const char* meshFile;          // "uar.dat"
   std::array<uint8_t, 6> chain;  // the Limb, its parent, ... up to the Waist; 0 behind
   uint8_t chainLength;
+  int8_t mirror;  // the same Limb on the body's other side; -1 for the Limbs of its middle
 };
 
 // Built into the program; never changed.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "app/program.h"
 
 namespace kelvo {
@@ -24,14 +25,10 @@ std::string ReadText(const fs::path& path) {
 }
 
 TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlone) {
-  const fs::path old = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("kelvo-editor-atlas-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const char* oldState = std::getenv("XDG_STATE_HOME");
-  const std::string keptState = oldState != nullptr ? oldState : "";
-  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // in case the run keeps recovery copies
+  const testing::TempFolder temp("editor-atlas");
+  const fs::path& dir = temp.path();
+  // In case the run keeps recovery copies.
+  const testing::ScopedEnvironment state("XDG_STATE_HOME", (dir / "state").string());
   const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample";
 
   struct Run {
@@ -40,8 +37,7 @@ TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlon
   };
   const Run runs[] = {{"plain", {}}, {"both", {"--atlas", "--gif", "--zoom", "2", "--fps=8"}}};
   for (const Run& run : runs) {
-    fs::create_directories(dir / run.folder);
-    fs::current_path(dir / run.folder);
+    const testing::ScopedWorkingDirectory cwd(dir / run.folder);
     std::vector<const char*> words = {"kelvo", "--keys",       "a E",     "--clock-step",
                                       "10",    "--screenshot", "shot.png"};
     words.insert(words.end(), run.options.begin(), run.options.end());
@@ -52,7 +48,6 @@ TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlon
     services.errors = &errors;
     EXPECT_EQ(RunProgram(static_cast<int>(words.size()), words.data(), services), 1)
         << run.folder << ": " << errors.str();
-    fs::current_path(old);
   }
   EXPECT_EQ(ReadText(dir / "both/shot.png"), ReadText(dir / "plain/shot.png"));
   EXPECT_EQ(ReadText(dir / "both/tiles020.art"), ReadText(dir / "plain/tiles020.art"));
@@ -62,13 +57,6 @@ TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlon
   EXPECT_NE(ReadText(dir / "both/atlas/walking.json").find("\"duration\": 125"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "both/atlas/walking.png"));
   EXPECT_TRUE(fs::exists(dir / "both/gif/walking-7.gif"));
-
-  if (oldState != nullptr) {
-    ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_STATE_HOME");
-  }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "../support/actor_builders.h"
 #include "../support/null_platform.h"
+#include "../support/temp_folder.h"
 #include "app/main_loop.h"
 
 namespace kelvo {
@@ -18,16 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("kelvo-context-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
+  // The export writes into the working directory.
+  const testing::TempFolder temp("context");
+  const testing::ScopedWorkingDirectory cwd(temp.path());
 
   testing::NullPlatform platform;
   auto context = MakeContext(platform);
@@ -42,11 +37,11 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   std::string error;
 
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
-  const std::string all = Read("tiles020.art");
+  const std::string all = testing::ReadWholeFile("tiles020.art");
   EXPECT_EQ(platform.framesShown, 16);
   EXPECT_EQ(out.str(), "") << "the editor's export keeps standard output clean";
   // It says what it wrote on standard error, naming the file by its full path.
-  const std::string full = (fs::canonical(dir) / "tiles020.art").string();
+  const std::string full = (fs::canonical(temp.path()) / "tiles020.art").string();
   EXPECT_TRUE(errors.str().starts_with("kelvo: wrote ")) << errors.str();
   EXPECT_TRUE(errors.str().ends_with(") to " + full + "\n")) << errors.str();
 
@@ -54,7 +49,7 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   context->editor.limbHidden.fill(1);
   context->editor.currentLimbOnly = 1;
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
-  EXPECT_EQ(Read("tiles020.art"), all);
+  EXPECT_EQ(testing::ReadWholeFile("tiles020.art"), all);
 
   context->editor.framesPerObject = 5;
   context->automakeMode = true;
@@ -64,9 +59,6 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   EXPECT_EQ(platform.framesShown, 16 + 16 + 52 * 5);
   EXPECT_TRUE(out.str().starts_with("kelvo: wrote ")) << out.str();
   EXPECT_TRUE(errors.str().starts_with("kelvo: warning: End export frame 60")) << errors.str();
-
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 // The title's "*" follows the model through undo and redo: back at what the files hold, no "*".

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "app/program.h"
 #include "model/files.h"
 
@@ -18,32 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class EditingSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kelvo-session-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "model");
     fs::create_directories(root_ / "state");
-    for (const auto& entry : fs::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/data/sample"))
-      fs::copy_file(entry.path(), root_ / "model" / entry.path().filename());
-    ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    testing::CopySample(root_ / "model");
     model_ = (root_ / "model").string();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Runs the program with `words` (after the program name) in the folder `cwd`.
   int Run(std::vector<std::string> words, const fs::path& cwd) {
-    const fs::path here = fs::current_path();
-    fs::create_directories(cwd);
-    fs::current_path(cwd);
+    const testing::ScopedWorkingDirectory here(cwd);
     std::vector<const char*> argv = {"kelvo"};
     for (const std::string& w : words) argv.push_back(w.c_str());
     Services services = DefaultServices();
@@ -51,16 +38,14 @@ class EditingSession : public ::testing::Test {
     errors_.str("");
     services.out = &out_;
     services.errors = &errors_;
-    const int status = RunProgram(static_cast<int>(argv.size()), argv.data(), services);
-    fs::current_path(here);
-    return status;
+    return RunProgram(static_cast<int>(argv.size()), argv.data(), services);
   }
   int Edit(const std::string& keys) {
     return Run({"--keys", keys, "--clock-step", "10", model_}, root_ / "edit");
   }
   std::string ExportOf(const std::string& dataDirectory, const std::string& name) {
     EXPECT_EQ(Run({"-automake", dataDirectory}, root_ / name), 1) << errors_.str();
-    return ReadAll(root_ / name / "tiles020.art");
+    return testing::ReadWholeFile(root_ / name / "tiles020.art");
   }
   std::unique_ptr<Actor> Load(const std::string& dataDirectory) {
     auto actor = std::make_unique<Actor>();
@@ -77,7 +62,10 @@ class EditingSession : public ::testing::Test {
     return found;
   }
 
-  fs::path root_;
+  testing::TempFolder temp_{"session"};
+  const fs::path root_ = temp_.path();
+  // Unsaved work goes to a recovery folder under here, never into the user's home.
+  testing::ScopedEnvironment state_{"XDG_STATE_HOME", (root_ / "state").string()};
   std::string model_;
   std::ostringstream out_, errors_;
 };
@@ -98,11 +86,11 @@ TEST_F(EditingSession, PoseTypeCopySaveReloadExport) {
   EXPECT_EQ(saved->frameOffset[27], original->frameOffset[26]);
   EXPECT_TRUE(Recovered().empty());  // everything was saved
 
-  const std::string defines = ReadAll(root_ / "model" / "defines.dat");
-  const std::string animation = ReadAll(root_ / "model" / "animat.dat");
+  const std::string defines = testing::ReadWholeFile(root_ / "model" / "defines.dat");
+  const std::string animation = testing::ReadWholeFile(root_ / "model" / "animat.dat");
   ASSERT_EQ(Edit("S"), 1);
-  EXPECT_EQ(ReadAll(root_ / "model" / "defines.dat"), defines);
-  EXPECT_EQ(ReadAll(root_ / "model" / "animat.dat"), animation);
+  EXPECT_EQ(testing::ReadWholeFile(root_ / "model" / "defines.dat"), defines);
+  EXPECT_EQ(testing::ReadWholeFile(root_ / "model" / "animat.dat"), animation);
 
   const std::string after = ExportOf(model_, "export-after");
   EXPECT_FALSE(after.empty());
@@ -129,9 +117,9 @@ TEST_F(EditingSession, BuildMirrorBridgeSaveReloadExport) {
 // Esc with unsaved changes keeps them in a folder that opens as a model; the data files are
 // untouched.
 TEST_F(EditingSession, EscKeepsUnsavedChangesApart) {
-  const std::string defines = ReadAll(root_ / "model" / "defines.dat");
+  const std::string defines = testing::ReadWholeFile(root_ / "model" / "defines.dat");
   ASSERT_EQ(Edit("R > S+Left"), 1) << errors_.str();
-  EXPECT_EQ(ReadAll(root_ / "model" / "defines.dat"), defines);
+  EXPECT_EQ(testing::ReadWholeFile(root_ / "model" / "defines.dat"), defines);
   const std::vector<fs::path> found = Recovered();
   ASSERT_EQ(found.size(), 1u) << errors_.str();
   EXPECT_NE(errors_.str().find("kelvo " + found[0].string()), std::string::npos) << errors_.str();
@@ -155,7 +143,8 @@ TEST_F(EditingSession, UndoneToItsStartSavesTheSampleAgain) {
             1)
       << errors_.str();
   for (const auto& entry : fs::directory_iterator(sample)) {
-    EXPECT_EQ(ReadAll(root_ / "model" / entry.path().filename()), ReadAll(entry.path()))
+    EXPECT_EQ(testing::ReadWholeFile(root_ / "model" / entry.path().filename()),
+              testing::ReadWholeFile(entry.path()))
         << entry.path().filename();
   }
   EXPECT_TRUE(Recovered().empty());
@@ -180,9 +169,9 @@ TEST_F(EditingSession, UnsavedFollowsTheModelThroughUndo) {
 
 // The help takes the keys while it is up: the key that closes it does nothing else.
 TEST_F(EditingSession, KeysThatCloseTheHelpDoNothingElse) {
-  const std::string mesh = ReadAll(root_ / "model" / "uar.dat");
+  const std::string mesh = testing::ReadWholeFile(root_ / "model" / "uar.dat");
   ASSERT_EQ(Edit("> F1 D F1 F1 PgDn N F1 Up Esc S"), 1) << errors_.str();
-  EXPECT_EQ(ReadAll(root_ / "model" / "uar.dat"), mesh);
+  EXPECT_EQ(testing::ReadWholeFile(root_ / "model" / "uar.dat"), mesh);
   EXPECT_TRUE(Recovered().empty());
 }
 

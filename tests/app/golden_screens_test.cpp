@@ -3,9 +3,6 @@
 //   kelvo --keys "KEYS" --clock-step 10 --screenshot shot.png data/sample
 // Run with KELVO_UPDATE_GOLDEN=1 to rewrite the pictures (then look at them before committing).
 #include <gtest/gtest.h>
-#include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +11,8 @@
 #include <vector>
 
 #include "../support/null_platform.h"
+#include "../support/png_read.h"
+#include "../support/temp_folder.h"
 #include "app/program.h"
 #include "editor/key_help.h"
 #include "model/files.h"
@@ -21,36 +20,6 @@
 
 namespace kelvo {
 namespace {
-
-// The palette indices of an 8-bit indexed PNG, row by row; empty when it cannot be read.
-std::vector<uint8_t> ReadIndices(FILE* file) {
-  std::vector<uint8_t> pixels;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-      png_get_bit_depth(png, info) == 8) {
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 y = 0; y < height; ++y) pixels.insert(pixels.end(), rows[y], rows[y] + width);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return pixels;
-}
-
-std::vector<uint8_t> ReadIndices(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  std::vector<uint8_t> pixels = ReadIndices(file);
-  std::fclose(file);
-  return pixels;
-}
 
 struct Screen {
   const char* name;
@@ -61,13 +30,10 @@ class GoldenScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(GoldenScreen, MatchesTheLockedPicture) {
   const Screen& screen = GetParam();
-  const std::filesystem::path temp =
-      std::filesystem::temp_directory_path() /
-      ("kelvo-golden-" + std::to_string(::getpid()) + "-" + screen.name);
-  std::filesystem::create_directories(temp);
+  const testing::TempFolder temp("golden");
   // Nothing here changes the model, but a recovery copy must never land in the user's home.
-  ::setenv("XDG_STATE_HOME", temp.c_str(), 1);
-  const std::string shot = (temp / "shot.png").string();
+  const testing::ScopedEnvironment state("XDG_STATE_HOME", temp.path().string());
+  const std::string shot = temp.Path("shot.png");
   const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample";
 
   Services services = DefaultServices();
@@ -85,9 +51,8 @@ TEST_P(GoldenScreen, MatchesTheLockedPicture) {
   if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
     std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
   }
-  const std::vector<uint8_t> expected = ReadIndices(golden);
-  const std::vector<uint8_t> actual = ReadIndices(shot);
-  std::filesystem::remove_all(temp);
+  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
+  const std::vector<uint8_t> actual = testing::ReadPng(shot).indices;
   ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
   ASSERT_EQ(actual.size(), 64000u);
   int differing = 0;
@@ -145,7 +110,7 @@ TEST_P(HelpPage, MatchesTheLockedPicture) {
                                 PaletteRegisters(context->palette), -1, &error))
         << error;
   }
-  const std::vector<uint8_t> expected = ReadIndices(golden);
+  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
   ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
   int differing = 0;
   for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];

@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/temp_folder.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "model/files.h"
@@ -29,29 +30,12 @@ namespace fs = std::filesystem;
 const std::string kSample = std::string(KELVO_SOURCE_DIR) + "/data/sample";
 
 std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadWholeFile(path);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
-
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kelvo_new_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Every entry under `root` with its kind and, for files and links, what it holds.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -95,7 +79,7 @@ TEST(NewActor, TheModelFilesAreTheOnesADataDirectoryHolds) {
 }
 
 TEST(NewActor, CopiesTheSampleIntoANewFolderMakingItsParents) {
-  TempDirectory temp;
+  const testing::TempFolder temp("new");
   const fs::path folder = temp.path() / "actors" / "new" / "soldier";
   std::string error;
   ASSERT_TRUE(CopySample(kSample, folder.string(), &error)) << error;
@@ -110,7 +94,7 @@ TEST(NewActor, CopiesTheSampleIntoANewFolderMakingItsParents) {
 
 TEST(NewActor, UsesAnExistingFolderAndKeepsWhatElseIsInIt) {
   for (const char* suffix : {"", "/"}) {
-    TempDirectory temp;
+    const testing::TempFolder temp("new");
     const fs::path folder = temp.path() / "soldier";
     fs::create_directory(folder);
     WriteText(folder / "notes.txt", "mine");
@@ -188,7 +172,7 @@ TEST(NewActor, RefusalsChangeNothing) {
        "/sample/animat.dat: cannot read: not a regular file"},
   };
   for (const Case& c : cases) {
-    TempDirectory temp;
+    const testing::TempFolder temp("new");
     fs::path sample = kSample;
     const fs::path folder = c.setUp(temp.path(), sample);
     const auto before = Snapshot(temp.path());
@@ -211,21 +195,21 @@ void CopyWithFilesLimitedTo4K(const std::string& folder) {
 }
 
 TEST(NewActorDeathTest, AFailedWriteLeavesNoFileAndNoFolderItMade) {
-  TempDirectory temp;
+  const testing::TempFolder temp("new");
   const fs::path fresh = temp.path() / "new" / "soldier";
-  EXPECT_EXIT(CopyWithFilesLimitedTo4K(fresh.string()), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CopyWithFilesLimitedTo4K(fresh.string()), ::testing::ExitedWithCode(1),
               "new/soldier/animat.dat: cannot write: File too large");
   EXPECT_FALSE(fs::exists(temp.path() / "new"));
 
   const fs::path existing = temp.path() / "existing";
   fs::create_directory(existing);
-  EXPECT_EXIT(CopyWithFilesLimitedTo4K(existing.string()), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CopyWithFilesLimitedTo4K(existing.string()), ::testing::ExitedWithCode(1),
               "existing/animat.dat: cannot write: File too large");
   EXPECT_TRUE(fs::is_empty(existing));
 }
 
 TEST(NewActor, RunFromTheBuildTreeCopiesTheSourceSampleAndSaysHowToOpenIt) {
-  TempDirectory temp;
+  const testing::TempFolder temp("new");
   const std::string folder = (temp.path() / "my soldier").string();
   Services services = DefaultServices();
   std::ostringstream out;

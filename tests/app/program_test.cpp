@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "model/files.h"
 
 namespace kelvo {
@@ -432,9 +433,9 @@ TEST(MainLoop, FrameTickDispatch) {
   }
 }
 
-TEST(MainLoop, StartTimersSetsPeriodsAndOneStartStamp) {
+TEST(MainLoop, StartTimersSetsOneStartStampAndKeepsThePeriods) {
   Timers timers;
-  timers.blink = {1, 2, 3};
+  timers.blink.start = 1;
   StartTimers(timers, 777);
   for (const Timer& t : {timers.blink, timers.message, timers.texturePreview, timers.flash}) {
     EXPECT_EQ(t.start, 777);
@@ -463,30 +464,27 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
   std::ostringstream out, errors;
   services.out = &out;
   services.errors = &errors;
-  const auto shot = std::filesystem::temp_directory_path() /
-                    ("kelvo-program-" + std::to_string(::getpid()) + ".png");
-  const std::string shotPath = shot.string();
+  const testing::TempFolder temp("program");
+  // The keys may change the actor: a recovery copy must never land in the user's home.
+  const testing::ScopedEnvironment state("XDG_STATE_HOME", temp.path().string());
+  const std::string shotPath = temp.Path("shot.png");
   const char* words[] = {"kelvo", "--keys",       "a S+Up +30",    "--clock-step",
                          "10",    "--screenshot", shotPath.c_str()};
   EXPECT_EQ(RunProgram(7, words, services), 1) << errors.str();
   EXPECT_EQ(keys, 3);  // 'a', Shift+Up, then the Esc that ends the script
-  EXPECT_TRUE(std::filesystem::exists(shot));
-  std::filesystem::remove(shot);
+  EXPECT_TRUE(std::filesystem::exists(shotPath));
 }
 
 // With the real readers: a data directory without the model stops the run with the path named;
 // one that does not exist is named before anything else is tried.
 TEST(Program, RealReadersNameTheMissingFile) {
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / ("kelvo-empty-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(empty);
+  const testing::TempFolder empty("empty");
   Services services = DefaultServices();
   std::ostringstream errors;
   services.errors = &errors;
-  const std::string dir = empty.string();
+  const std::string dir = empty.path().string();
   const char* words[] = {"kelvo", "-automake", dir.c_str()};
   EXPECT_EQ(RunProgram(3, words, services), 2);
-  std::filesystem::remove_all(empty);
   EXPECT_NE(errors.str().find(dir + "/palette.dat: cannot open"), std::string::npos)
       << errors.str();
 

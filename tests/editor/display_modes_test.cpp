@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/temp_folder.h"
 #include "editor_test_util.h"
 #include "model/files.h"
 
@@ -192,21 +193,17 @@ TEST(Frames, ViewsPerFrameCycleBothWays) {
 class FileKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kelvo-filekeys-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/data/sample")) {
-      std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-    h_.dataDirectory = dir_.string() + "/";
+    testing::CopySample(dir_);
+    h_.dataDirectory = temp_.Prefix();
     std::string error;
     ASSERT_TRUE(LoadActor(*h_.actor, *h_.textures, h_.dataDirectory, &error)) << error;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  // A test may move the folder away under another name, which then goes too.
+  void TearDown() override {
+    if (dir_ != temp_.path()) std::filesystem::remove_all(dir_);
+  }
+  testing::TempFolder temp_{"filekeys"};
+  std::filesystem::path dir_ = temp_.path();
   EditorHarness h_;
 };
 

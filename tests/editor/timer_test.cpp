@@ -19,8 +19,8 @@ TEST(Timer, ExpiresOnlyWhenStrictlyMoreThanTheLimitHasPassed) {
       {2147483000, -2147483000, 1000, true},  // a clock that wrapped still counts forward
   };
   for (const Case& c : cases) {
-    Timer timer{c.start, c.now, 0};
-    EXPECT_EQ(timer.Exceeds(c.limit), c.expired) << c.start << " -> " << c.now;
+    const Timer timer{c.start, c.limit};
+    EXPECT_EQ(timer.ExpiredAt(c.now), c.expired) << c.start << " -> " << c.now;
   }
 }
 

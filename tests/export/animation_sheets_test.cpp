@@ -16,6 +16,7 @@
 
 #include "../support/actor_builders.h"
 #include "../support/hostile_files.h"
+#include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
 #include "model/files.h"
@@ -76,20 +77,6 @@ std::map<std::pair<int, int>, TileRow> ReadListing(const fs::path& path) {
 
 class AnimationSheetsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("kelvo-sheets-") + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   void LoadSample() {
     const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
     std::string error;
@@ -100,18 +87,16 @@ class AnimationSheetsTest : public ::testing::Test {
 
   // Exports in folder `name` (made, then left again): true when the export succeeded.
   bool ExportIn(const std::string& name, const AnimationOutputs& outputs, std::string* error) {
-    fs::create_directories(dir_ / name);
-    fs::current_path(dir_ / name);
+    const testing::ScopedWorkingDirectory here(dir_ / name);
     ExportJob job = pieces_.Job();
     job.animations = outputs;
-    const bool exported = ExportSprites(job, error);
-    fs::current_path(dir_);
-    return exported;
+    return ExportSprites(job, error);
   }
 
   testing::ExportPieces pieces_;
-  fs::path old_;
-  fs::path dir_;
+  testing::TempFolder temp_{"sheets"};
+  const fs::path dir_ = temp_.path();
+  testing::ScopedWorkingDirectory cwd_{dir_};
 };
 
 // What one atlas must hold, checked against the --png tiles of the same export.

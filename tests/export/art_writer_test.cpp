@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "../support/file_size_limit.h"
+#include "../support/temp_folder.h"
 #include "export/export.h"
 #include "model/actor.h"
 
@@ -16,24 +17,17 @@ namespace fs = std::filesystem;
 
 class ArtWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kelvo-art-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ClearFrameBuffer255(picture_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ClearFrameBuffer255(picture_); }
 
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return temp_.Path(name); }
 
   std::vector<uint8_t> Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing::ReadWholeFile(Path(name));
+    return {bytes.begin(), bytes.end()};
   }
 
-  fs::path dir_;
+  testing::TempFolder temp_{"art"};
+  const fs::path dir_ = temp_.path();
   FrameBuffer picture_;
   TileWriter writer_;
 };

@@ -15,6 +15,7 @@
 #include "../support/actor_builders.h"
 #include "../support/file_size_limit.h"
 #include "../support/hostile_files.h"
+#include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
 
@@ -26,13 +27,6 @@ namespace fs = std::filesystem;
 class ExportSpritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("kelvo-export-") + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     // A torso and a pair of legs, in front of the default view.
     Actor& actor = *pieces_.actor;
     testing::AddSquare(actor, 0, 0, -60, 0, 30, 20);
@@ -40,14 +34,9 @@ class ExportSpritesTest : public ::testing::Test {
     testing::AddSquare(actor, 10, 15, 40, 0, 12, 60);
     for (int f = 0; f < kFrameCount; ++f) actor.frameOffset[f].y = static_cast<int16_t>(-f);
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   std::vector<uint8_t> Read(const fs::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing::ReadWholeFile(path);
+    return {bytes.begin(), bytes.end()};
   }
 
   // An earlier export, which an export may replace: the header of an ART file of one tile, its
@@ -63,8 +52,10 @@ class ExportSpritesTest : public ::testing::Test {
   }
 
   testing::ExportPieces pieces_;
-  fs::path old_;
-  fs::path dir_;
+  // The export writes into the working directory.
+  testing::TempFolder temp_{"export"};
+  const fs::path dir_ = temp_.path();
+  testing::ScopedWorkingDirectory cwd_{dir_};
 };
 
 TEST_F(ExportSpritesTest, WritesEveryPictureOfTheRangeAsATile) {

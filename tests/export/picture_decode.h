@@ -1,9 +1,8 @@
 // Reads the export's pictures back with the libraries that decode them for everyone else: indexed
-// PNGs with libpng, animated GIFs with giflib.
+// PNGs with libpng (through the tests' one PNG reader), animated GIFs with giflib.
 #pragma once
 
 #include <gif_lib.h>
-#include <png.h>
 
 #include <array>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "../support/png_read.h"
 
 namespace kelvo::testing {
 
@@ -27,46 +28,21 @@ struct IndexedPicture {
 
 // An 8-bit palette PNG as it is stored: indices, not colours. False with `why` set otherwise.
 inline bool ReadIndexedPng(const std::string& path, IndexedPicture& picture, std::string* why) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *why = path + ": cannot open";
+  const PngPicture png = ReadPng(path);
+  if (png.width == 0) {
+    *why = path + ": cannot open, or not a readable PNG";
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    *why = path + ": not a readable PNG";
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+  if (png.indices.empty()) {
     *why = path + ": not an 8-bit indexed PNG";
     return false;
   }
-  picture.width = static_cast<int>(png_get_image_width(png, info));
-  picture.height = static_cast<int>(png_get_image_height(png, info));
-  png_colorp colours = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colours, &count);
+  picture.width = png.width;
+  picture.height = png.height;
+  picture.pixels = png.indices;
   picture.colours.clear();
-  for (int i = 0; i < count; ++i)
-    picture.colours.push_back({colours[i].red, colours[i].green, colours[i].blue});
-  png_bytep alpha = nullptr;
-  int alphaCount = 0;
-  picture.alpha.clear();
-  if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0)
-    picture.alpha.assign(alpha, alpha + alphaCount);
-  picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 0);
-  for (int y = 0; y < picture.height; ++y)
-    png_read_row(png, picture.pixels.data() + static_cast<size_t>(y) * picture.width, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  for (const png_color& c : png.palette) picture.colours.push_back({c.red, c.green, c.blue});
+  picture.alpha = png.alpha;
   return true;
 }
 

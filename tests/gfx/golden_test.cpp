@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/png_read.h"
 #include "gfx/gfx.h"
 #include "gfx_test_util.h"
 
@@ -64,34 +65,6 @@ bool WritePng(const std::string& path, const FrameBuffer& frame) {
   return std::fclose(file) == 0;
 }
 
-// The raw palette indices of a 320 x 200 palette PNG, or an empty vector.
-std::vector<uint8_t> ReadPngIndices(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  std::vector<uint8_t> pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return {};
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_image_width(png, info) == kScreenWidth &&
-      png_get_image_height(png, info) == kScreenHeight &&
-      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-      png_get_bit_depth(png, info) == 8) {
-    pixels.resize(kFrameBytes);
-    for (int y = 0; y < kScreenHeight; ++y) {
-      png_read_row(png, pixels.data() + y * kScreenWidth, nullptr);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return pixels;
-}
-
 void ExpectMatchesGolden(const std::string& name, const FrameBuffer& frame) {
   const std::string path = GoldenPath(name);
   const char* update = std::getenv("KELVO_UPDATE_GOLDEN");
@@ -99,8 +72,10 @@ void ExpectMatchesGolden(const std::string& name, const FrameBuffer& frame) {
     ASSERT_TRUE(WritePng(path, frame)) << path;
     return;
   }
-  const std::vector<uint8_t> expected = ReadPngIndices(path);
-  ASSERT_EQ(expected.size(), static_cast<size_t>(kFrameBytes)) << "cannot read " << path;
+  const testing::PngPicture png = testing::ReadPng(path);
+  const std::vector<uint8_t>& expected = png.indices;
+  ASSERT_TRUE(png.width == kScreenWidth && expected.size() == static_cast<size_t>(kFrameBytes))
+      << "cannot read " << path;
   int differing = 0;
   int first = -1;
   for (int i = 0; i < kFrameBytes; ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "gfx/gfx.h"
@@ -329,13 +330,28 @@ TEST(DrawPolygon, CrossingTheNearPlaneIsCutAtTen) {
 }
 
 TEST(DrawPolygon, HugeCoordinatesStayInsideTheBuffer) {
-  // Projections that wrap at 16 bits must still clip to the screen.
+  // Projections that wrap at 16 bits must still clip to the screen: the picture is drawn between
+  // two guard bands that must stay untouched, and holds only the polygons' own colours.
+  struct Guarded {
+    std::array<uint8_t, 4096> before;
+    FrameBuffer frame;
+    std::array<uint8_t, 4096> after;
+  };
+  auto guarded = std::make_unique<Guarded>();
+  guarded->before.fill(0xA5);
+  guarded->after.fill(0xA5);
+  ClearFrameBuffer255(guarded->frame);
   Scene s;
+  s.gfx.target = &guarded->frame;
   const Points wild = {-32768, -32768, 11, 32767,  -32768, 32767,
                        32767,  32767,  11, -32768, 32767,  32767};
   s.Draw(ShadedDescriptorOf({1, 2, 3, 4}), wild);
   s.Draw(FlatDescriptor(6, 4), wild);
-  SUCCEED();
+  for (uint8_t guard : guarded->before) ASSERT_EQ(guard, 0xA5);
+  for (uint8_t guard : guarded->after) ASSERT_EQ(guard, 0xA5);
+  for (uint8_t pixel : guarded->frame.pixels) {
+    ASSERT_TRUE(pixel == 255 || pixel == 6 || (pixel >= 1 && pixel <= 4)) << int{pixel};
+  }
 }
 
 }  // namespace

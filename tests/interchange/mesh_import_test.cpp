@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/temp_folder.h"
 #include "interchange/interchange.h"
 #include "model/file_formats.h"
 #include "model/files.h"
@@ -33,9 +34,6 @@ void WriteAll(const std::string& path, const std::string& content) {
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-import-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
     std::string palette(768, static_cast<char>(32));
     auto set = [&](int i, int r, int g, int b) {
       palette[3 * i] = static_cast<char>(r);
@@ -49,7 +47,6 @@ class ImportTest : public ::testing::Test {
     set(255, 63, 63, 63);
     WriteAll(dir_ + kPaletteFile, palette);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Imports and reads the Limb's mesh file back.
   bool Import(MeshImportRequest request, std::string* error = nullptr) {
@@ -65,7 +62,8 @@ class ImportTest : public ::testing::Test {
     return ok;
   }
 
-  std::string dir_;
+  testing::TempFolder temp_{"import"};
+  const std::string dir_ = temp_.Prefix();
   MeshImportReport report_;
   std::unique_ptr<Actor> actor_;
 };

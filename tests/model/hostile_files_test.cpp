@@ -17,17 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
-
-// A copy of the sample model.
-void CopySample(const test::TempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(kSample)) {
-    fs::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-  }
-}
-
 // Runs the loader that reads `file` from `dir`: false with `error` when it refused.
-bool Load(const std::string& file, const test::TempDir& dir, std::string* error) {
+bool Load(const std::string& file, const testing::TempFolder& dir, std::string* error) {
   if (file == "palette.dat") {
     Palette palette{};
     return ReadPalette(palette, dir.Path(file), error);
@@ -51,8 +42,8 @@ TEST(HostileFiles, EveryDataFileThatIsNotARegularFileIsRefusedAtOnce) {
       {"directory", ": cannot read: not a regular file (a directory)"}};
   for (const char* file : files) {
     for (const Kind& kind : kinds) {
-      test::TempDir dir;
-      CopySample(dir);
+      testing::TempFolder dir;
+      testing::CopySample(dir.path());
       const std::string path = dir.Path(file);
       fs::remove(path);
       if (kind.name[0] == 'f') {
@@ -75,8 +66,8 @@ TEST(HostileFiles, EveryDataFileThatIsNotARegularFileIsRefusedAtOnce) {
 
 TEST(HostileFiles, AHugeTextFileIsRefusedWithItsSize) {
   for (const char* file : {"actor.dat", "animat.dat", "gun.dat"}) {
-    test::TempDir dir;
-    CopySample(dir);
+    testing::TempFolder dir;
+    testing::CopySample(dir.path());
     ASSERT_TRUE(testing::MakeSparseFile(dir.Path(file), off_t{1} << 30));
     std::string error;
     EXPECT_FALSE(Load(file, dir, &error)) << file;
@@ -84,8 +75,8 @@ TEST(HostileFiles, AHugeTextFileIsRefusedWithItsSize) {
                          ": 1073741824 bytes, too large for a model text file (at most 1048576)");
   }
   // The largest text file a valid model can have is far below the bound.
-  test::TempDir dir;
-  CopySample(dir);
+  testing::TempFolder dir;
+  testing::CopySample(dir.path());
   std::string animation = test::ReadFile(dir.Path("animat.dat"));
   std::string padded;
   for (char c : animation) padded += c == '\t' ? std::string(8, ' ') : std::string(1, c);
@@ -96,8 +87,8 @@ TEST(HostileFiles, AHugeTextFileIsRefusedWithItsSize) {
 
 // A game's palette and tile files are longer than what is used; only that is read.
 TEST(HostileFiles, OnlyTheUsedStartOfThePaletteAndTheTextureTilesIsRead) {
-  test::TempDir dir;
-  CopySample(dir);
+  testing::TempFolder dir;
+  testing::CopySample(dir.path());
   const std::string palette = test::ReadFile(dir.Path("palette.dat"));
   const std::string art = test::ReadFile(dir.Path("tiles014.art"));
   ASSERT_TRUE(testing::MakeSparseFile(dir.Path("palette.dat"), off_t{1} << 30, palette));
@@ -119,7 +110,7 @@ TEST(HostileFiles, OnlyTheUsedStartOfThePaletteAndTheTextureTilesIsRead) {
 }
 
 TEST(HostileFiles, ARefusedTextureFileSaysWhy) {
-  test::TempDir dir;
+  testing::TempFolder dir;
   struct Case {
     std::string bytes;
     std::string says;

@@ -24,7 +24,7 @@ std::string ActorFileFor(const ActorSettings& s) {
 }
 
 // Every file of a directory and its content.
-std::map<std::string, std::string> Snapshot(const test::TempDir& dir) {
+std::map<std::string, std::string> Snapshot(const testing::TempFolder& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
     const std::string name = entry.path().filename().string();
@@ -49,7 +49,7 @@ class DataDirectory : public ::testing::Test {
     test::WriteFile(dir_.Path("actor.dat"), ActorFileFor(saved_->settings));
   }
 
-  test::TempDir dir_;
+  testing::TempFolder dir_;
   TextureBanks banks_;
   std::unique_ptr<Actor> saved_;
 };
@@ -96,7 +96,7 @@ TEST_F(DataDirectory, FailedLoadNamesTheProblemAndLeavesTheActorUntouched) {
       {"actor.dat", test::ActorFileText("/tmp/x.art"), "must be a plain file name"},
   };
   for (const Case& c : cases) {
-    test::TempDir dir;
+    testing::TempFolder dir;
     for (const auto& [name, content] : Snapshot(dir_)) test::WriteFile(dir.Path(name), content);
     if (c.content.empty()) {
       std::filesystem::remove(dir.Path(c.file));
@@ -231,7 +231,7 @@ TEST_F(DataDirectory, LoadsAndSavesWaitForTheFolder) {
 }
 
 TEST(SaveActor, NewFileKeepsTheOldFilesPermissions) {
-  test::TempDir dir;
+  testing::TempFolder dir;
   test::WriteFile(dir.Path("head.dat"), "");
   std::filesystem::permissions(dir.Path("head.dat"), std::filesystem::perms(0640));
   auto actor = std::make_unique<Actor>();

@@ -1,5 +1,5 @@
-// Helpers shared by the model tests: scratch directories, whole-file access and a rich Actor
-// that exercises every field the files carry.
+// Helpers shared by the model tests: whole-file access and a rich Actor that exercises every
+// field the files carry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,32 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "../support/temp_folder.h"
 #include "model/actor.h"
 
 namespace kelvo::test {
-
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-model-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The directory as a data directory prefix: ends in '/'.
-  std::string Prefix() const { return path_.string() + "/"; }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,8 +23,7 @@ inline void WriteFile(const std::string& path, const std::string& content) {
 }
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testing::ReadWholeFile(path);
 }
 
 // Deterministic values that reach the ends of every field's range.

@@ -121,7 +121,7 @@ TEST(Textures, PixelsMissingAtTheEndReadAsColour255) {
 }
 
 TEST(Textures, LoadTexturesReadsTheFileAndRefusesAMissingOne) {
-  test::TempDir dir;
+  testing::TempFolder dir;
   test::WriteFile(dir.Path("tiles014.art"), MakeArt(0, 255, GoodTiles()));
   auto banks = Marked();
   EXPECT_EQ(LoadTextures(*banks, dir.Path("tiles014.art")), 1);
@@ -144,7 +144,7 @@ TEST(Palette, ReadsRedGreenBluePerColour) {
 }
 
 TEST(Palette, MissingOrShortFileIsAnErrorNamingItAndChangesNothing) {
-  test::TempDir dir;
+  testing::TempFolder dir;
   test::WriteFile(dir.Path("palette.dat"), std::string(767, '\1'));
   Palette palette{};
   palette[0].red = 7;

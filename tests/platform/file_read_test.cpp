@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../support/hostile_files.h"
+#include "../support/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -16,15 +17,9 @@ namespace fs = std::filesystem;
 
 class FileReadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-read-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
 
-  fs::path dir_;
+  testing::TempFolder temp_{"read"};
 };
 
 TEST_F(FileReadTest, ReadsTheStartOfARegularFileAndTellsItsSize) {

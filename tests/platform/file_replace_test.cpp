@@ -13,6 +13,7 @@
 #include <map>
 
 #include "../support/file_size_limit.h"
+#include "../support/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -21,18 +22,7 @@ namespace fs = std::filesystem;
 
 class FileReplaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-replace-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
 
   static void Write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -52,7 +42,8 @@ class FileReplaceTest : public ::testing::Test {
     return entries;
   }
 
-  fs::path dir_;
+  testing::TempFolder temp_{"replace"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(FileReplaceTest, ReplacesTheContentAndKeepsTheMode) {

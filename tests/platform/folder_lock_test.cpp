@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -16,16 +18,10 @@ namespace fs = std::filesystem;
 
 class FolderLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-lock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  std::string Prefix() const { return temp_.Prefix(); }
 
-  std::string Prefix() const { return dir_.string() + "/"; }
-
-  fs::path dir_;
+  testing::TempFolder temp_{"lock"};
+  const fs::path dir_ = temp_.path();
 };
 
 // Each Take opens the folder anew, so two locks of one process contend as two programs' would.

@@ -1,7 +1,6 @@
 #include "platform/headless_platform.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <iterator>
 
 #include "../support/file_size_limit.h"
+#include "../support/png_read.h"
+#include "../support/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -61,50 +62,11 @@ TEST(HeadlessPlatform, RealClockRuns) {
   EXPECT_GE(p.Milliseconds(), first);
 }
 
-std::filesystem::path TempPath(const char* name) {
-  return std::filesystem::temp_directory_path() /
-         (std::string("kelvo-") + std::to_string(::getpid()) + "-" + name);
-}
-
-struct ReadPng {
-  int width = 0, height = 0, colourType = -1, bitDepth = 0;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> pixels;
-};
-
-ReadPng Load(const std::filesystem::path& path) {
-  ReadPng out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ReadPng{};
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  out.width = static_cast<int>(png_get_image_width(png, info));
-  out.height = static_cast<int>(png_get_image_height(png, info));
-  out.colourType = png_get_color_type(png, info);
-  out.bitDepth = png_get_bit_depth(png, info);
-  png_colorp colours = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colours, &count);
-  out.palette.assign(colours, colours + count);
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y)
-    png_read_row(png, out.pixels.data() + y * out.width, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return out;
-}
-
 TEST(HeadlessPlatform, ScreenshotKeepsTheLastFrameWithTheExpandedPalette) {
-  const auto path = TempPath("shot.png");
+  const testing::TempFolder temp("shot");
+  const std::string path = temp.Path("shot.png");
   HeadlessConfig config;
-  config.screenshotPath = path.string();
+  config.screenshotPath = path;
   HeadlessPlatform p(config);
   std::array<uint8_t, 768> registers{};
   registers[0] = 63;                  // colour 0 bright red
@@ -120,8 +82,7 @@ TEST(HeadlessPlatform, ScreenshotKeepsTheLastFrameWithTheExpandedPalette) {
   std::string error;
   ASSERT_TRUE(p.Finish(&error)) << error;
 
-  ReadPng png = Load(path);
-  std::filesystem::remove(path);
+  const testing::PngPicture png = testing::ReadPng(path);
   ASSERT_EQ(png.width, 320);
   ASSERT_EQ(png.height, 200);
   EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
@@ -130,14 +91,16 @@ TEST(HeadlessPlatform, ScreenshotKeepsTheLastFrameWithTheExpandedPalette) {
   EXPECT_EQ(png.palette[0].red, 255);
   EXPECT_EQ(png.palette[7].green, 130);
   EXPECT_EQ(png.palette[255].blue, 4);
-  EXPECT_EQ(png.pixels[0], 7);
-  EXPECT_EQ(png.pixels[1], 3);
-  EXPECT_EQ(png.pixels[63999], 255);
+  ASSERT_EQ(png.indices.size(), 64000u);
+  EXPECT_EQ(png.indices[0], 7);
+  EXPECT_EQ(png.indices[1], 3);
+  EXPECT_EQ(png.indices[63999], 255);
 }
 
 TEST(HeadlessPlatform, ScreenshotFailuresAreReported) {
   HeadlessConfig config;
-  config.screenshotPath = TempPath("never.png").string();
+  const testing::TempFolder temp("shot");
+  config.screenshotPath = temp.Path("never.png");
   HeadlessPlatform nothingShown(config);
   std::string error;
   EXPECT_FALSE(nothingShown.Finish(&error));
@@ -152,8 +115,8 @@ TEST(HeadlessPlatform, ScreenshotFailuresAreReported) {
 }
 
 TEST(HeadlessPlatform, AFailedScreenshotLeavesTheOldPicture) {
-  const auto dir = TempPath("pngdir");
-  std::filesystem::create_directories(dir);
+  const testing::TempFolder temp("pngdir");
+  const std::filesystem::path& dir = temp.path();
   const auto path = dir / "keep.png";
   { std::ofstream(path) << "old"; }
   HeadlessConfig config;
@@ -176,7 +139,6 @@ TEST(HeadlessPlatform, AFailedScreenshotLeavesTheOldPicture) {
                           std::filesystem::directory_iterator()),
             1)
       << "no temporary left";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

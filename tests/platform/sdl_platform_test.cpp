@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../support/temp_folder.h"
 #include "platform/terminal.h"
 
 namespace kelvo {
@@ -144,7 +145,7 @@ std::vector<int> ReadAll(SdlPlatform& p, std::vector<bool>* shifts = nullptr) {
 
 // The real back end on SDL's dummy video driver: no display needed.
 TEST(SdlPlatform, OpensPresentsReadsKeysAndShutsDownOnTheDummyDriver) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const testing::ScopedEnvironment driver("SDL_VIDEODRIVER", "dummy");
   std::string error;
   auto p = SdlPlatform::Open(0, &error);
   ASSERT_NE(p, nullptr) << error;
@@ -205,7 +206,6 @@ TEST(SdlPlatform, OpensPresentsReadsKeysAndShutsDownOnTheDummyDriver) {
   p->SetTextMode();
   EXPECT_FALSE(p->ShiftHeld());
   p.reset();
-  unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(Terminal, BreakIsIgnored) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -21,9 +23,8 @@ struct Outcome {
 
 // Runs the check on a tree holding one file, src/<folder>/file.h, with the given line.
 Outcome CheckTree(const std::string& folder, const std::string& line) {
-  std::string pattern = (fs::temp_directory_path() / "kelvo-layers-XXXXXX").string();
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = fs::path(pattern) / "src";
+  const testing::TempFolder temp("layers");
+  const fs::path root = temp.path() / "src";
   fs::create_directories(root / folder);
   fs::create_directories(root / "gfx");  // another folder, holding nothing to complain about
   std::ofstream(root / folder / "file.h") << "// A file.\n#pragma once\n\n" << line << "\n";
@@ -39,7 +40,6 @@ Outcome CheckTree(const std::string& folder, const std::string& line) {
   }
   const int status = pipe != nullptr ? ::pclose(pipe) : -1;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  fs::remove_all(pattern);
   return outcome;
 }
 
@@ -58,9 +58,14 @@ TEST(CheckLayers, CatchesEveryIncludeThatReachesUpAndNothingElse) {
       {"gfx", "#include \"model/actor.h\"",
        "gfx may not include \"model/actor.h\" (gfx uses only platform)"},
       {"model", "#include \"gfx/descriptor.h\"", nullptr},
-      {"render", "#include \"editor/editor_state.h\"", nullptr},
-      {"editor", "#include \"render/render_actor.h\"",
-       "editor may not include \"render/render_actor.h\" (editor uses only platform, gfx, model)"},
+      {"editor", "#include \"render/render_actor.h\"", nullptr},
+      {"render", "#include \"editor/editor_state.h\"",
+       "render may not include \"editor/editor_state.h\" (render uses only platform, gfx, model)"},
+      {"export", "#include \"editor/editor_screen.h\"", "export may not include \"editor/"},
+      // The angle form of a project header is held to the same order; system headers pass.
+      {"gfx", "#include <model/actor.h>", "gfx may not include <model/actor.h>"},
+      {"gfx", "#include <platform/keys.h>", nullptr},
+      {"gfx", "#include <sys/stat.h>", nullptr},
       {"export", "#include \"app/context.h\"", "export may not include \"app/context.h\""},
       {"export", "  #  include \"app/context.h\"", "export may not include \"app/context.h\""},
       {"app", "#include \"export/export.h\"", nullptr},
@@ -68,6 +73,7 @@ TEST(CheckLayers, CatchesEveryIncludeThatReachesUpAndNothingElse) {
       {"model", "#include \"../app/context.h\"", "reaches out of its folder by a relative path"},
       {"model", "#include \"third_party/x.h\"", "is from no folder of the layer order"},
       {"render", "#include <SDL.h>", "file.h:4: SDL is the platform's alone"},
+      {"render", "#include <SDL2/SDL.h>", "file.h:4: SDL is the platform's alone"},
       {"plugins", "#include <cstdint>", "plugins/: a folder with no place in the layer order"},
       {"gfx", "// #include \"app/context.h\" is how it was done before", nullptr},
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../tools/sample_actor.h"
+#include "../support/temp_folder.h"
 #include "gfx/gfx.h"
 #include "render/render_actor.h"
 
@@ -31,31 +32,15 @@ std::vector<char> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvo_sample_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern + "/" : "";
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(SampleActor, GeneratorReproducesTheCommittedFilesByteForByte) {
-  TempDirectory temp;
+  const testing::TempFolder temp("sample");
   ASSERT_FALSE(temp.path().empty());
   std::string error;
-  ASSERT_TRUE(sample::WriteSample(temp.path(), &error)) << error;
+  ASSERT_TRUE(sample::WriteSample(temp.Prefix(), &error)) << error;
   for (const char* name : kSampleFiles) {
     std::vector<char> committed = ReadAll(kSampleDirectory + name);
     ASSERT_FALSE(committed.empty()) << name << " is missing from data/sample";
-    EXPECT_EQ(ReadAll(temp.path() + name), committed)
+    EXPECT_EQ(ReadAll(temp.Prefix() + name), committed)
         << name << " differs: rerun make_sample and commit data/sample";
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),

@@ -1,7 +1,8 @@
-#include "render/help_screen.h"
+#include "editor/help_screen.h"
 
 #include <string>
 
+#include "editor/editor_screen.h"
 #include "gfx/gfx.h"
 
 namespace kelvo {
@@ -9,10 +10,10 @@ namespace kelvo {
 namespace {
 
 // The editor screen's own colours: names, cells and the selected cell.
-constexpr uint8_t kTitleColour = 254;
-constexpr uint8_t kKeyColour = 251;
-constexpr uint8_t kTextColour = 248;
-constexpr uint8_t kFooterColour = 242;
+constexpr uint8_t kTitleColour = kNameColour;
+constexpr uint8_t kKeyColour = kSelectedCellColour;
+constexpr uint8_t kTextColour = kCellColour;
+constexpr uint8_t kFooterColour = kMessageColour;
 constexpr int16_t kLineHeight = 8;
 constexpr int16_t kFirstLineY = 2 * kLineHeight;
 

@@ -10,23 +10,17 @@
 #include <string>
 
 #include "../../fuzz/fuzz_whole_checks.h"
+#include "../support/temp_folder.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WholeCorpusReplay, EveryInputHoldsTheChecks) {
-  // The export writes into the current directory.
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("kelvo-replay-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
+  // The export writes into the working directory.
+  const testing::TempFolder temp("replay");
+  const testing::ScopedWorkingDirectory cwd(temp.path());
   struct Target {
     const char* name;
     std::string (*check)(std::string_view);
@@ -38,12 +32,10 @@ TEST(WholeCorpusReplay, EveryInputHoldsTheChecks) {
     for (const auto& entry : fs::directory_iterator(corpus)) {
       if (!entry.is_regular_file()) continue;
       ++inputs;
-      EXPECT_EQ(target.check(ReadFile(entry.path())), "") << entry.path();
+      EXPECT_EQ(target.check(testing::ReadWholeFile(entry.path())), "") << entry.path();
     }
     EXPECT_GT(inputs, 0) << corpus;
   }
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "../editor/editor_test_util.h"
 #include "../support/null_platform.h"
+#include "editor_test_util.h"
 
 namespace kelvo {
 namespace {

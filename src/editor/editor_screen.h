@@ -12,6 +12,12 @@
 
 namespace kelvo {
 
+// The editor screen's colours (palette indices); the key help's pages are drawn in them too.
+constexpr uint8_t kNameColour = 254;
+constexpr uint8_t kMessageColour = 242;
+constexpr uint8_t kCellColour = 248;
+constexpr uint8_t kSelectedCellColour = 251;
+
 // `now` is the one clock reading of this redraw.
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
                       int32_t now, const Drawing& target);

@@ -1,4 +1,4 @@
-#include "render/editor_screen.h"
+#include "editor/editor_screen.h"
 
 #include <cstdio>
 
@@ -6,10 +6,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr uint8_t kNameColour = 254;
-constexpr uint8_t kMessageColour = 242;
-constexpr uint8_t kCellColour = 248;
-constexpr uint8_t kSelectedCellColour = 251;
 constexpr int16_t kReferenceTableTop = 60;
 
 // The text of one cell of a polygon's editing data, or "" for an empty cell.
@@ -43,15 +39,16 @@ void DrawEditingData(FrameBuffer& frame, const Actor& actor, int limb, int polyg
   }
 }
 
-void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, int number) {
-  if (number >= 11 && number <= 20) {
-    const auto& texels = textures.large[number - 11];
+void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, uint8_t number) {
+  const TextureRef texture = PreviewedTexture(number);
+  if (texture.bank == TextureBank::kLarge) {
+    const auto& texels = textures.large[texture.index];
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
         PutPixel(frame, {static_cast<int16_t>(288 + x), static_cast<int16_t>(y)},
                  texels[y * 32 + x]);
-  } else if (number >= 1 && number <= 10) {
-    const auto& texels = textures.small[number - 1];
+  } else if (texture.bank == TextureBank::kSmall) {
+    const auto& texels = textures.small[texture.index];
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
         PutPixel(frame, {static_cast<int16_t>(304 + x), static_cast<int16_t>(y)},
@@ -78,10 +75,10 @@ void DrawPaletteStrip(FrameBuffer& frame) {
 const RenderDescriptor& EditorLook::Choose(int limb, int polygon, const RenderDescriptor& own) {
   const int current = editor_.currentLimb;
   if (limb == current && polygon == editor_.currentPolygon[current]) {
-    Timer& blink = editor_.timers.blink;
-    const int32_t elapsed = ClockMinus(now_, blink.start);
-    if (elapsed < 750 || elapsed > 1500) {
-      restartBlink_ = elapsed > 1500;
+    const Timer& blink = editor_.timers.blink;
+    const int32_t elapsed = blink.ElapsedAt(now_);
+    if (elapsed < blink.period || elapsed > 2 * blink.period) {
+      restartBlink_ = elapsed > 2 * blink.period;
       return editor_.cursorLook;
     }
   }
@@ -98,7 +95,7 @@ void EditorLook::AfterDraw(int /*limb*/, int /*polygon*/) {
     restartBlink_ = false;
   }
   Timer& flash = editor_.timers.flash;
-  if (editor_.referenceFlash && ClockMinus(now_, flash.start) > 1000) {
+  if (editor_.referenceFlash && flash.ExpiredAt(now_)) {
     editor_.referenceFlash = 0;
     flash.start = now_;
   }
@@ -138,7 +135,6 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   }
 
   Timers& timers = editor.timers;
-  timers.message.now = timers.blink.now = timers.texturePreview.now = timers.flash.now = now;
 
   const Vec3& position = editor.magnified ? editor.magnifiedModelView : editor.modelView;
   const View view{editor.viewAngles.alp, editor.viewAngles.bet, editor.viewAngles.gam, position};
@@ -173,14 +169,14 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   if (editor.currentMessage != slot::kNone) {
     const StatusMessage& message = editor.status.slots[editor.currentMessage];
     DrawText(frame, 0, 178, message.text.data(), kMessageColour);
-    if (ClockMinus(now, timers.message.start) > 3000) {
+    if (timers.message.ExpiredAt(now)) {
       editor.currentMessage = message.next;
       timers.message.start = now;
     }
   }
 
   if (editor.texturePreviewNumber != 0) {
-    if (ClockMinus(now, timers.texturePreview.start) > 4000) {
+    if (timers.texturePreview.ExpiredAt(now)) {
       timers.texturePreview.start = now;
       editor.texturePreviewNumber = 0;
     } else {
@@ -190,8 +186,8 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
 
   DrawPaletteStrip(frame);
 
-  const int current = editor.currentPolygon[limb];
-  if (current < kMaxPolygons) {
+  const int current = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
+  if (current >= 0) {
     DrawEditingData(frame, actor, limb, current, editor.editingDataOffset,
                     [&](int line, int column) {
                       return line == editor.selectedPoint && column == editor.selectedComponent
