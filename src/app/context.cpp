@@ -19,7 +19,8 @@ ExportJob ExportJobOf(Context& context) {
           .out = *context.out,
           .errors = *context.errors,
           .printSummary = context.automakeMode,
-          .modelView = &context.editor.modelView};
+          .modelView = &context.editor.modelView,
+          .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};
 }
 
 bool ExportFromContext(Context& context, std::string* error) {

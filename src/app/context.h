@@ -36,10 +36,12 @@ struct Context {
   bool exportRequested = false;
   bool running = false;
   bool failed = false;  // a step failed: the process ends with status 2
+  int endSignal = 0;    // the SIGTERM or SIGHUP the main loop ended on, 0 for none
 
   EditorState editor;
   Palette palette{};
   TextureBanks textures;
+  bool texturesLoaded = false;  // false: tiles014.art could not be read, the textures are blank
   Actor actor;
 
   FrameBuffer frame;

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/recovery.h"
 #include "editor/key_map.h"
 
 namespace kelvo {
@@ -18,6 +19,13 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
   Platform& platform = context.platform;
   context.running = true;
   while (context.running) {
+    // SIGTERM and SIGHUP end the editor as Esc does, between two passes: a save in progress
+    // has finished. In an automake run the export has not begun, so it failed.
+    if (const int signal = platform.EndRequested(); signal != 0) {
+      context.endSignal = signal;
+      if (context.automakeMode) context.failed = true;
+      break;
+    }
     platform.BeginPass();
     if (platform.KeyWaiting()) {
       uint8_t c = platform.ReadKey();
@@ -37,7 +45,12 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   context.platform.Milliseconds(),
                   context.errors,
                   {}};
+  session.unsaved = context.Unsaved();
+  session.keepReplaced = [&context](const Actor& replaced) {
+    return KeepUnsaved(context, replaced, "the model had unsaved changes before L read its files");
+  };
   HandleKey(session, key);
+  if (session.fileFailed) context.failed = true;
   if (session.matchesFiles) *context.filesActor = context.actor;
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
@@ -45,6 +58,16 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   }
   if (session.requests.runExport) context.exportRequested = true;
   if (session.requests.stop) StopMainLoop(context);
+}
+
+bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) {
+  const RecoveryModel model{actor, context.textures, context.palette, context.texturesLoaded,
+                            context.dataDirectory};
+  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  *context.errors << "kelvo: " << RecoveryNotice(what, outcome) << '\n';
+  context.errors->flush();
+  if (!outcome.kept) context.failed = true;
+  return outcome.kept;
 }
 
 void RefreshTitle(Context& context) {

@@ -1,3 +1,4 @@
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,20 +92,31 @@ void SaveModel(Session& s) {
   std::string error;
   if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error)) {
     ReportFileError(s, "not saved", error);
+    s.fileFailed = true;
     return;
   }
   s.matchesFiles = true;
   PostMessage(s.editor, slot::kSaved, s.now);
 }
 
-// A failed load leaves the Actor as it was.
+// A failed load leaves the Actor as it was. Changes the files do not hold are kept apart before
+// the load replaces them; when they cannot be, nothing is replaced.
 void LoadModel(Session& s) {
   std::string error;
   std::vector<std::string> warnings;
-  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error, &warnings)) {
+  auto loaded = std::make_unique<Actor>(s.actor);
+  if (!LoadActor(*loaded, s.textures, s.dataDirectory, &error, &warnings)) {
     ReportFileError(s, "not loaded", error);
+    s.fileFailed = true;
     return;
   }
+  if (s.unsaved && s.keepReplaced && !s.keepReplaced(s.actor)) {
+    ReportFileError(s, "not loaded",
+                    "unsaved changes: they could not be kept, so the model was not replaced");
+    s.fileFailed = true;
+    return;
+  }
+  s.actor = *loaded;
   s.editor.modelView.y = s.actor.settings.modelViewY;
   s.editor.modelView.z = s.actor.settings.modelViewZ;
   ApplyColumnRule(s.editor, s.actor);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -64,6 +65,8 @@ struct TileWriter {
 struct StreamWait {
   int milliseconds = kStreamWaitMs;
   std::ostream* notices = nullptr;  // told once that the export waits
+  // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the wait gives up on one.
+  std::function<int()> endSignal = nullptr;
 };
 
 enum class CaptureOutcome { kWritten, kNoRoom, kFailed };
@@ -118,6 +121,9 @@ struct ExportJob {
   const Vec3* modelView = nullptr;
   // How long to wait for another export working in the same directory.
   int streamWaitMs = kStreamWaitMs;
+  // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
+  // as on a failure, replacing no file.
+  std::function<int()> endSignal = nullptr;
 };
 
 // Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with

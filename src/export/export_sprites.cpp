@@ -3,6 +3,7 @@
 
 #include "export/export.h"
 #include "export/tile_pictures.h"
+#include "platform/end_signals.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -60,7 +61,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
-                       {job.streamWaitMs, &job.errors})) {
+                       {job.streamWaitMs, &job.errors, job.endSignal})) {
     return false;
   }
   HeldStream held(writer);
@@ -79,6 +80,11 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   for (uint8_t frame = firstFrame; frame < endFrame && !full; ++frame) {
     uint8_t spin = 0;
     for (int view = 0; view < framesPerObject; ++view) {
+      if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
+        *error = std::string("the export was stopped by ") + EndSignalName(signal) +
+                 "; nothing was exported (the old files are as they were)";
+        return false;
+      }
       View v = baseView;
       v.gam = spin;
       ClearFrameBuffer255(frameBuffer);

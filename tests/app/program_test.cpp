@@ -152,9 +152,10 @@ TEST(Program, InteractiveStartUpRunsInItsFixedOrder) {
   Harness h;
   h.record.typed = {{}, {27}};
   EXPECT_EQ(h.Run({"DATA"}), 1);
-  const Log expected = {"ClearConsole",
+  // The break hook comes before the banner: SIGTERM and SIGHUP end the banner's wait.
+  const Log expected = {"InstallBreakHook",
+                        "ClearConsole",
                         "Banner",
-                        "InstallBreakHook",
                         "LoadTextures DATA/tiles014.art",
                         "ReadPalette DATA/palette.dat",
                         "LoadActor DATA/",
@@ -286,7 +287,8 @@ TEST(Program, IgnoredWordsAndTheTexturesErrorAreSaidOnStandardError) {
             "or directory; the textures stay blank\n");
   EXPECT_EQ(h.currentMessage, slot::kTexturesError) << "the status line still shows it";
   // The banner was shown first (it clears the screen), then the warnings.
-  EXPECT_EQ(h.log.front(), "ClearConsole");
+  ASSERT_GE(h.log.size(), 2u);
+  EXPECT_EQ(h.log[1], "ClearConsole");
 
   Harness automake;
   automake.textures = 0;
