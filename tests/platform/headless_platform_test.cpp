@@ -71,7 +71,7 @@ TEST(HeadlessPlatform, TheScriptGoesOnPastTwoToTheThirtyOneMilliseconds) {
   };
   std::string longPauses;
   for (int i = 0; i < 25; ++i) longPauses += "+86400s ";
-  const Case cases[] = {{"a*3000", 1000000, 2999}, {longPauses + "a", 86400000, 25}};
+  const Case cases[] = {{"a*3000", 1000000, 2999}, {longPauses + "a", 1000000, 2160}};
   for (const Case& c : cases) {
     HeadlessPlatform p = Scripted(c.script.c_str(), c.step);
     p.SetGraphicsMode({});
