@@ -13,7 +13,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-ending.XXXXXX") || exit 1
 helpers=()
 cleanup() {
   local pid
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${helpers[@]}"; do
+    pkill -P "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null
+  done
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
@@ -172,7 +175,8 @@ signals() {
   rm -rf "$work/out-dir" && mkdir "$work/out-dir" && cd "$work/out-dir" || exit 1
   echo "old export" >tiles020.art
   : >tiles000.ar_
-  flock tiles000.ar_ sleep 120 &
+  # The holder's sleep keeps the lock (and would keep this test's output open): both go at the end.
+  flock tiles000.ar_ sleep 120 </dev/null >/dev/null 2>&1 &
   local holder=$!
   helpers+=("$holder")
   sleep 0.3
@@ -183,6 +187,7 @@ signals() {
     sleep 0.1
   done
   stop_with TERM
+  pkill -P "$holder"
   kill "$holder" 2>/dev/null
   [ $status -eq 2 ] || fail "SIGTERM to a waiting export: status $status: $err"
   [ $took -le 5 ] || fail "SIGTERM to a waiting export: took $took s"
