@@ -35,6 +35,12 @@ void CatchEndSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // After a hang-up the pipe the messages go to (`kelvo | tee log`) may be gone: a write there
+  // fails instead of ending the program part of the way through its ending.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int EndSignalCaught() {

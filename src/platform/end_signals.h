@@ -6,7 +6,8 @@
 
 namespace kelvo {
 
-// Installs the handlers (once per process; the disposition is process-wide).
+// Installs the handlers (once per process; the disposition is process-wide), and ignores SIGPIPE
+// so that messages to a pipe that has gone away cannot end the program.
 void CatchEndSignals();
 
 // The first end signal caught (SIGTERM or SIGHUP), 0 while none came.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,6 +296,25 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(error, c.says) << c.what;
     EXPECT_EQ(Files(), before) << c.what;
   }
+}
+
+// SIGTERM or SIGHUP part of the way through: the export stops as a failed one does, replacing
+// nothing and leaving no working file or temporary behind.
+TEST_F(ExportSpritesTest, AnEndSignalStopsTheExportAndLeavesTheDirectoryAsItWas) {
+  std::ofstream("tiles020.art", std::ios::binary) << "old export";
+  pieces_.pngDirectory = "png";
+  fs::create_directory("png");
+  const auto before = Files();
+  int asked = 0;
+  ExportJob job = pieces_.Job();
+  job.endSignal = [&asked] { return ++asked > 40 ? SIGTERM : 0; };
+  std::string error;
+  EXPECT_FALSE(ExportSprites(job, &error));
+  EXPECT_EQ(error,
+            "the export was stopped by SIGTERM; nothing was exported (the old files are as they "
+            "were)");
+  EXPECT_GT(pieces_.screen.framesShown, 30) << "it stopped part of the way, not at once";
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
