@@ -44,7 +44,8 @@ asan: bootstrap
 
 export: build
 	@mkdir -p $(EXPORT_DIR)
-	cd $(EXPORT_DIR) && $(CURDIR)/$(BUILD)/src/kelvo -automake $(CURDIR)/data/sample --png png; \
+	cd $(EXPORT_DIR) && $(CURDIR)/$(BUILD)/src/kelvo -automake $(CURDIR)/data/sample --png png \
+	  --atlas --gif; \
 	  status=$$?; [ $$status -eq 1 ] || { echo "export failed (status $$status)"; exit 1; }
 	@echo "export written to $(EXPORT_DIR)"
 

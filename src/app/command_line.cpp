@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --views 5|7|8, --new DIR";
+    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --new DIR, "
+    "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -65,6 +66,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   std::vector<std::string> arguments;
   bool optionsEnded = false;
   bool headless = false;
+  bool zoomGiven = false;
+  bool fpsGiven = false;
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -136,6 +139,26 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     } else if (name == "--png") {
       if (!takeValue() || value.empty()) return fail("--png needs a directory");
       line.options.pngDirectory = value;
+    } else if (name == "--atlas") {
+      if (!noValue()) return fail("--atlas takes no value");
+      line.options.animations.atlas = true;
+    } else if (name == "--gif") {
+      if (!noValue()) return fail("--gif takes no value");
+      line.options.animations.gif = true;
+    } else if (name == "--zoom") {
+      if (!takeValue()) return fail("--zoom needs a whole factor, e.g. --zoom 3");
+      if (!ParseInt(value, 1, kMaxAnimationZoom, line.options.animations.zoom)) {
+        return fail("--zoom: '" + value + "' is not a whole factor from 1 to " +
+                    std::to_string(kMaxAnimationZoom));
+      }
+      zoomGiven = true;
+    } else if (name == "--fps") {
+      if (!takeValue()) return fail("--fps needs a number of frames per second, e.g. --fps 12");
+      if (!ParseInt(value, 1, kMaxAnimationFps, line.options.animations.fps)) {
+        return fail("--fps: '" + value + "' is not a number of frames per second from 1 to " +
+                    std::to_string(kMaxAnimationFps));
+      }
+      fpsGiven = true;
     } else if (name == "--views") {
       int views = 0;
       if (!takeValue()) return fail("--views needs 5, 7 or 8");
@@ -146,6 +169,25 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     } else if (name == "--new") {
       if (!takeValue() || value.empty()) return fail("--new needs the name of a folder");
       line.newDirectory = value;
+    } else if (name == "--export-gltf" || name == "--import-mesh" || name == "--limb" ||
+               name == "--node") {
+      if (!takeValue() || value.empty()) return fail(name + " needs a value; see --help");
+      (name == "--export-gltf"   ? line.exportGltf
+       : name == "--import-mesh" ? line.import.file
+       : name == "--limb"        ? line.import.limb
+                                 : line.import.node) = value;
+    } else if (name == "--units") {
+      double units = 0;
+      if (!takeValue()) return fail("--units needs model units per file unit, e.g. --units 200");
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), units);
+      if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
+          !(units > 0) || units > 1e9) {
+        return fail("--units: '" + value + "' is not a number of model units above 0");
+      }
+      line.import.units = units;
+    } else if (name == "--append") {
+      if (!noValue()) return fail("--append takes no value");
+      line.import.append = true;
     } else {
       return fail("unknown option '" + name + "'; the options are: " + kValidOptions);
     }
@@ -164,9 +206,32 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     }
   }
 
+  // Both only shape the atlases and previews; alone they would silently do nothing.
+  const AnimationOutputs& animations = line.options.animations;
+  if ((zoomGiven || fpsGiven) && !animations.atlas && !animations.gif) {
+    return fail(std::string(zoomGiven ? "--zoom" : "--fps") +
+                " shapes the pictures of --atlas and --gif; give one of them too");
+  }
+
   if (!line.newDirectory.empty() && !arguments.empty()) {
     return fail("--new DIR copies the sample and ends, so it takes no other argument ('" +
                 arguments[0] + "')");
+  }
+
+  const MeshImportRequest& import = line.import;
+  if (import.file.empty() &&
+      (!import.limb.empty() || !import.node.empty() || import.units || import.append)) {
+    return fail("--limb, --node, --units and --append go with --import-mesh FILE");
+  }
+  if (!import.file.empty() && import.limb.empty()) {
+    return fail("--import-mesh FILE needs --limb NAME: the limb whose mesh it replaces");
+  }
+  if ((!line.exportGltf.empty() || !import.file.empty()) &&
+      (!line.newDirectory.empty() || (!line.exportGltf.empty() && !import.file.empty()) ||
+       (!arguments.empty() && EqualsIgnoringCase(arguments[0], "-automake")))) {
+    return fail(
+        "--export-gltf and --import-mesh each run alone, on the data directory: "
+        "kelvo --export-gltf FILE DIR, kelvo --import-mesh FILE --limb NAME DIR");
   }
 
   ApplyArgumentTable(arguments, line.dataDirectory, line.automakeMode);
@@ -209,6 +274,8 @@ std::string UsageText() {
       "Usage: kelvo [OPTIONS] [DIR]\n"
       "       kelvo [OPTIONS] -automake [DIR]\n"
       "       kelvo --new DIR\n"
+      "       kelvo --export-gltf FILE [DIR]\n"
+      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append] [DIR]\n"
       "\n"
       "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
       "tiles into an ART tile file.\n"
@@ -230,9 +297,24 @@ std::string UsageText() {
       "  --scale N          window: show each pixel N x N (default: the largest that fits)\n"
       "  --png DIR          export: also write every exported tile as a PNG, a contact\n"
       "                     sheet (sheet.png) and a tile listing (tiles.tsv) into DIR\n"
+      "  --atlas            export: also write per named animation a sprite atlas (rows the\n"
+      "                     views, columns the frames) and its JSON into atlas/ beside the\n"
+      "                     ART file: atlas/walking.png, atlas/walking.json, ...\n"
+      "  --gif              export: also write per named animation and view a looping\n"
+      "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
+      "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
+      "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
       "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
       "                     folder or one without model files) and end; then run: kelvo DIR\n"
+      "  --export-gltf FILE write the actor of DIR, meshes, textures and animations, as glTF\n"
+      "                     2.0 (FILE.glb binary, FILE.gltf text), then end\n"
+      "  --import-mesh FILE replace the mesh of the --limb in DIR with the mesh of FILE (OBJ,\n"
+      "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
+      "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
+      "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
+      "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
+      "  --append           import: add to the limb's polygons instead of replacing them\n"
       "\n";
   text += KeyScriptHelp();
   text +=
@@ -240,7 +322,8 @@ std::string UsageText() {
       "Exit status: 1 when the run ends normally (in both modes), 2 when it fails (a data\n"
       "file cannot be read, the export cannot write its file, a save or load of the editor\n"
       "failed, unsaved changes could not be kept anywhere, a bad option, no display, a\n"
-      "--new that cannot copy). --help, --version and a --new that copied end with 0.\n"
+      "--new that cannot copy, a mesh that cannot be exported or imported). --help,\n"
+      "--version, a --new that copied and a mesh export or import that wrote end with 0.\n"
       "SIGTERM and SIGHUP end the editor as Esc does: unsaved changes are kept in a new\n"
       "folder under $XDG_STATE_HOME/kelvo (else ~/.local/state/kelvo; else beside the model\n"
       "folder, in the current folder or in the temporary folder), and the program says where.\n";

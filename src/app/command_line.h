@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/context.h"
+#include "interchange/interchange.h"
 #include "platform/make_platform.h"
 
 namespace kelvo {
@@ -20,6 +21,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::string newDirectory;  // --new: copy the sample actor there, then end
+  std::string exportGltf;    // --export-gltf FILE: write the actor of DIR as glTF, then end
+  MeshImportRequest import;  // --import-mesh FILE --limb NAME ...: one limb's mesh, then end
 };
 
 // The data directory prefix for a directory argument: the argument followed by '/', unless it

@@ -20,6 +20,7 @@ ExportJob ExportJobOf(Context& context) {
           .errors = *context.errors,
           .printSummary = context.automakeMode,
           .modelView = &context.editor.modelView,
+          .animations = context.options.animations,
           .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};
 }
 

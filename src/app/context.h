@@ -20,6 +20,8 @@ namespace kelvo {
 struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
+  // --atlas, --gif, --zoom N, --fps N
+  AnimationOutputs animations{};
 };
 
 struct Context {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/mesh_commands.h"
 #include "app/new_actor.h"
 #include "app/recovery.h"
 #include "model/files.h"
@@ -102,6 +103,12 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   if (const std::string problem = services.dataDirectoryProblem(line); !problem.empty()) {
     Report(services, problem);
     return kExitFailure;
+  }
+  if (!line.exportGltf.empty() || !line.import.file.empty()) {
+    for (const std::string& warning : IgnoredWordWarnings(line)) {
+      Report(services, "warning: " + warning);
+    }
+    return RunMeshCommand(line, services.out, services.errors);
   }
 
   std::unique_ptr<Platform> platform = services.makePlatform(line.platform, &error);

@@ -104,6 +104,20 @@ bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, st
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
 
+// Frames per second of the atlases' durations and the previews' delays, unless --fps says.
+constexpr int kDefaultAnimationFps = 10;
+constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
+constexpr int kMaxAnimationZoom = 8;
+
+// Per named animation, beside the ART file: a sprite atlas with its JSON (atlas/) and one looping
+// GIF per view (gif/), their pictures enlarged zoom times.
+struct AnimationOutputs {
+  bool atlas = false;
+  bool gif = false;
+  int zoom = 1;
+  int fps = kDefaultAnimationFps;
+};
+
 // What one export reads, draws with and reports to.
 struct ExportJob {
   const Actor& actor;
@@ -121,6 +135,8 @@ struct ExportJob {
   const Vec3* modelView = nullptr;
   // How long to wait for another export working in the same directory.
   int streamWaitMs = kStreamWaitMs;
+  // Atlases and previews per named animation: none unless asked for.
+  AnimationOutputs animations{};
   // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
   // as on a failure, replacing no file.
   std::function<int()> endSignal = nullptr;

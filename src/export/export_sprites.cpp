@@ -1,6 +1,7 @@
 #include <ostream>
 #include <string>
 
+#include "export/animation_sheets.h"
 #include "export/export.h"
 #include "export/tile_pictures.h"
 #include "platform/end_signals.h"
@@ -68,6 +69,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
 
   TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
   if (!pictures.Begin(error)) return false;
+  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette);
+  if (!sheets.Begin(error)) return false;
 
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
@@ -112,6 +115,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
       if (firstSlot < 0) firstSlot = tile.slot;
       lastSlot = tile.slot;
       if (!pictures.Add(tile, frameBuffer, frame, view, angle, error)) return false;
+      sheets.Add(tile, frame, view);
     }
   }
   if (!EndTileStream(writer, error)) return false;
@@ -129,7 +133,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   const std::string output = settings.outputName.data();
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
-  if (!pictures.Finish(writer, error) || !pictures.Commit(error)) return false;
+  if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
+  if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
   if (!art.Commit(error)) return false;
   held.Keep();
 

@@ -35,6 +35,15 @@ void OnPngFlush(png_structp) {}
 bool EncodeIndexedPng(int width, int height, const uint8_t* pixels,
                       const ColourRegisters& registers, int transparentIndex, std::string* png,
                       std::string* error) {
+  return EncodeIndexedPngRows(
+      width, height,
+      [&](int y) { return pixels + static_cast<size_t>(y) * static_cast<size_t>(width); },
+      registers, transparentIndex, png, error);
+}
+
+bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
+                          const ColourRegisters& registers, int transparentIndex, std::string* png,
+                          std::string* error) {
   png->clear();
   if (width <= 0 || height <= 0) {
     if (error) *error = "cannot write an empty picture";
@@ -71,7 +80,7 @@ bool EncodeIndexedPng(int width, int height, const uint8_t* pixels,
     }
     png_write_info(writer, info);
     for (int y = 0; y < height; ++y) {
-      png_write_row(writer, pixels + static_cast<size_t>(y) * static_cast<size_t>(width));
+      png_write_row(writer, row(y));
     }
     png_write_end(writer, nullptr);
     ok = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/video.h"
@@ -14,6 +15,15 @@ namespace kelvo {
 bool EncodeIndexedPng(int width, int height, const uint8_t* pixels,
                       const ColourRegisters& registers, int transparentIndex, std::string* png,
                       std::string* error);
+
+// Row y of a picture: `width` palette indices, read before the next call.
+using PngRow = std::function<const uint8_t*(int y)>;
+
+// The same, with the picture handed over a row at a time, so a large one never needs to be held
+// whole.
+bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
+                          const ColourRegisters& registers, int transparentIndex, std::string* png,
+                          std::string* error);
 
 // The same picture replacing the file at `path` (see ReplaceFile); errors name the path.
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,

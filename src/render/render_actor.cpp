@@ -16,8 +16,8 @@ int16_t PosedCount(const Polygon& polygon) {
 
 }  // namespace
 
-void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon, int frame,
-                 const View& view) {
+void PoseInActorSpace(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon,
+                      int frame) {
   const Polygon& poly = actor.polygons[limb][polygon];
   int16_t* points = work.points.data();
   int16_t* axes = work.axes.data();
@@ -45,7 +45,14 @@ void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int p
 
   const Vec3& offset = actor.frameOffset[frame];
   TranslatePoints(points, points, count, offset.x, offset.y, offset.z);
+}
 
+void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon, int frame,
+                 const View& view) {
+  PoseInActorSpace(gfx, work, actor, limb, polygon, frame);
+  int16_t* points = work.points.data();
+  int16_t* axes = work.axes.data();
+  const int16_t count = PosedCount(actor.polygons[limb][polygon]);
   SetRotation(gfx, view.alp, view.bet, view.gam);
   RotatePoints(gfx, points, points, count);
   TranslatePoints(points, points, count, view.position.x, view.position.y, view.position.z);

@@ -60,6 +60,11 @@ class ChooseLook {
   virtual void AfterDraw(int limb, int polygon) = 0;
 };
 
+// The Polygon posed for `frame` in the Actor's space, before any view: its own rotation, its
+// chain of Limbs and the frame offset, into work.points and work.axes.
+void PoseInActorSpace(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon,
+                      int frame);
+
 // Poses Polygon `polygon` of `limb` for `frame` and `view` into work.points and work.axes.
 void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon, int frame,
                  const View& view);

@@ -116,6 +116,29 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.platform.clockStepMs, -1);
   EXPECT_EQ(line.options.views, 8);
 
+  EXPECT_FALSE(line.options.animations.atlas);
+  EXPECT_FALSE(line.options.animations.gif);
+  EXPECT_EQ(line.options.animations.zoom, 1);
+  EXPECT_EQ(line.options.animations.fps, 10);
+  ASSERT_TRUE(Parse({"--gif", "-automake", "--zoom", "3", "--fps=12", "--atlas", "D"}, line));
+  EXPECT_TRUE(line.options.animations.atlas);
+  EXPECT_TRUE(line.options.animations.gif);
+  EXPECT_EQ(line.options.animations.zoom, 3);
+  EXPECT_EQ(line.options.animations.fps, 12);
+  EXPECT_EQ(line.dataDirectory, "D/");
+  ASSERT_TRUE(Parse({"--import-mesh", "sword.obj", "DATA", "--limb=Gun", "--node", "Blade",
+                     "--units", "12.5", "--append"},
+                    line));
+  EXPECT_EQ(line.import.file, "sword.obj");
+  EXPECT_EQ(line.import.limb, "Gun");
+  EXPECT_EQ(line.import.node, "Blade");
+  EXPECT_EQ(line.import.units, 12.5);
+  EXPECT_TRUE(line.import.append);
+  EXPECT_EQ(line.dataDirectory, "DATA/");
+  ASSERT_TRUE(Parse({"--export-gltf", "actor.glb", "DATA"}, line));
+  EXPECT_EQ(line.exportGltf, "actor.glb");
+  EXPECT_FALSE(line.import.units.has_value());
+
   ASSERT_TRUE(Parse({"--help"}, line));
   EXPECT_TRUE(line.help);
   ASSERT_TRUE(Parse({"--version"}, line));
@@ -145,9 +168,29 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--screenshot="}, "--screenshot needs a file name"},
       {{"--keys", "r Bogus"}, "'Bogus'"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--atlas=yes"}, "--atlas takes no value"},
+      {{"--gif=1"}, "--gif takes no value"},
+      {{"--atlas", "--zoom", "0"}, "--zoom: '0' is not a whole factor from 1 to 8"},
+      {{"--gif", "--zoom=9"}, "--zoom: '9' is not a whole factor from 1 to 8"},
+      {{"--gif", "--zoom"}, "--zoom needs a whole factor"},
+      {{"--atlas", "--fps", "0"}, "--fps: '0' is not a number of frames per second from 1 to 50"},
+      {{"--atlas", "--fps", "51"}, "--fps: '51' is not"},
+      {{"--atlas", "--fps", "2.5"}, "--fps: '2.5' is not"},
+      // Alone they would shape nothing.
+      {{"--zoom", "2"}, "--zoom shapes the pictures of --atlas and --gif; give one of them too"},
+      {{"--png", "p", "--fps", "12"}, "--fps shapes the pictures of --atlas and --gif"},
       // A stopped clock never lets a pause pass: the run would never end.
       {{"--clock-step", "0", "--keys", "a +5 b"}, "--clock-step 0 stops the clock"},
       {{"--keys", "+1s", "--clock-step=0"}, "--clock-step 0 stops the clock"},
+      {{"--import-mesh", "a.obj", "DIR"}, "needs --limb NAME"},
+      {{"--limb", "Gun", "DIR"}, "go with --import-mesh FILE"},
+      {{"--append", "DIR"}, "go with --import-mesh FILE"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--units", "0"}, "--units: '0'"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--units=2m"}, "--units: '2m'"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--append=yes"}, "--append takes no value"},
+      {{"--export-gltf"}, "--export-gltf needs a value"},
+      {{"--export-gltf", "a.glb", "-automake", "DIR"}, "each run alone"},
+      {{"--export-gltf", "a.glb", "--import-mesh", "a.obj", "--limb", "Gun"}, "each run alone"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built kelvo as a user (or a second copy of it) would, against files that are not what
 # their names promise. Every run is bounded by `timeout`: status 124 means the program hung.
-# Usage: hostile_runs.sh concurrent|fifo|links|limits|empty|words SOURCE_DIR KELVO
+# Usage: hostile_runs.sh concurrent|fifo|links|limits|empty|words|pictures SOURCE_DIR KELVO
 set -uo pipefail
 what=$1
 source=$(realpath "$2") kelvo=$(realpath "$3")
@@ -230,6 +230,75 @@ words() {
   [ $status -eq 2 ] || fail "089 in actor.dat: status $status"
   [[ $err == "kelvo: $work/S/actor.dat:2: \"089\" is not a number"* ]] ||
     fail "089 in actor.dat said: $err"
+}
+
+# The atlases and GIFs: a file-size limit that stops an atlas but not the ART file, a FIFO where a
+# GIF goes, and two exports with them in one folder at once.
+pictures() {
+  model "$work/S"
+  sed -i 's/^End_export_frame.*/End_export_frame\t1/' "$work/S/actor.dat"  # standing alone
+  mkdir -p "$work/solo" && cd "$work/solo" && run -automake "$work/S" --png png --atlas --gif --zoom 8
+  [ $status -eq 1 ] || fail "the zoomed export alone: status $status: $err"
+  local largest=0 size f
+  for f in tiles000.ar_ tiles020.art png/*; do
+    size=$(stat -c %s "$f")
+    [ "$size" -gt $largest ] && largest=$size
+  done
+  # ulimit -f counts 1024-byte blocks: room for the ART file and the tiles, not for the atlas.
+  local limit=$((largest / 1024 + 1))
+  [ "$(stat -c %s atlas/standing.png)" -gt $((limit * 1024)) ] ||
+    fail "the zoomed atlas is no larger than the ART file: the limit would test nothing"
+  rm -rf "$work/out" && cp -r "$work/solo" "$work/out" && cd "$work/out" || exit 1
+  find . -type f -exec sh -c 'echo old >"$1"' _ {} \;
+  rm -f tiles000.ar_
+  local before
+  before=$(find . -printf '%p %s\n' | sort)
+  out=$( (ulimit -f $limit && exec timeout 60 "$kelvo" -automake "$work/S" --png png --atlas --gif \
+    --zoom 8) </dev/null 2>"$work/err")
+  status=$?
+  err=$(cat "$work/err")
+  [ $status -eq 2 ] || fail "ulimit -f $limit for the atlas: status $status (153 is death by SIGXFSZ)"
+  [ "$err" = "kelvo: atlas/standing.png: cannot write: File too large" ] ||
+    fail "ulimit -f $limit for the atlas said: $err"
+  [ "$(find . -printf '%p %s\n' | sort)" = "$before" ] ||
+    fail "ulimit -f $limit for the atlas: the folder changed: $(find . -printf '%p %s\n' | sort)"
+
+  # A FIFO where a GIF goes is refused, never opened: no hang, nothing replaced.
+  rm -f gif/standing-3.gif && mkfifo gif/standing-3.gif
+  run -automake "$work/S" --atlas --gif
+  [ $status -eq 2 ] || fail "a FIFO for a GIF: status $status"
+  [ "$err" = "kelvo: gif/standing-3.gif: cannot write: not a regular file" ] ||
+    fail "a FIFO for a GIF said: $err"
+  [ "$(cat tiles020.art)" = old ] || fail "a FIFO for a GIF: the old ART file was replaced"
+  [ "$(cat atlas/standing.json)" = old ] || fail "a FIFO for a GIF: the old atlas was replaced"
+  [ -z "$(hidden . ; hidden atlas; hidden gif)" ] || fail "a FIFO for a GIF: temporaries left"
+
+  # Two exports at once in one folder, at 8 and at 5 views: the atlas matches the ART file left.
+  model "$work/S"
+  local views
+  for views in 8 5; do
+    mkdir -p "$work/solo$views" && cd "$work/solo$views" &&
+      run --views $views -automake "$work/S" --atlas --gif
+    [ $status -eq 1 ] || fail "the $views-view export alone: status $status: $err"
+  done
+  local trial a b
+  for trial in 1 2 3; do
+    rm -rf "$work/both" && mkdir "$work/both" && cd "$work/both" || exit 1
+    timeout 120 "$kelvo" -automake "$work/S" --atlas --gif >out.a 2>err.a </dev/null &
+    a=$!
+    timeout 120 "$kelvo" --views 5 -automake "$work/S" --atlas --gif >out.b 2>err.b </dev/null &
+    b=$!
+    wait $a || [ $? -eq 1 ] || fail "trial $trial: the 8-view export failed: $(cat err.a)"
+    wait $b || [ $? -eq 1 ] || fail "trial $trial: the 5-view export failed: $(cat err.b)"
+    for views in 8 5; do
+      if cmp -s tiles020.art "$work/solo$views/tiles020.art"; then
+        for f in atlas/walking.json atlas/walking.png gif/walking-4.gif; do
+          cmp -s "$f" "$work/solo$views/$f" ||
+            fail "trial $trial: $f is not that of the $views-view export the ART file is from"
+        done
+      fi
+    done
+  done
 }
 
 "$what"

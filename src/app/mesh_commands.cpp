@@ -1,0 +1,82 @@
+#include "app/mesh_commands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "app/program.h"
+#include "model/file_formats.h"
+#include "model/files.h"
+#include "platform/file_replace.h"
+
+namespace kelvo {
+
+namespace {
+
+int ExportActor(const CommandLine& line, std::ostream& out, std::ostream& errors) {
+  const std::string& dir = line.dataDirectory;
+  auto textures = std::make_unique<TextureBanks>();
+  std::string error;
+  if (LoadTextures(*textures, dir + kTextureFile, &error) == 0) {
+    errors << "kelvo: warning: error loading textures: " << error << "; the textures stay blank\n";
+  }
+  Palette palette{};
+  auto actor = std::make_unique<Actor>();
+  std::vector<std::string> warnings;
+  if (!ReadPalette(palette, dir + kPaletteFile, &error) ||
+      !LoadActor(*actor, *textures, dir, &error, &warnings)) {
+    errors << "kelvo: " << error << '\n';
+    return kExitFailure;
+  }
+  for (const std::string& warning : warnings) errors << "kelvo: warning: " << warning << '\n';
+  GltfSummary summary;
+  if (!ExportGltf(line.exportGltf, *actor, palette, *textures, &summary, &error)) {
+    errors << "kelvo: " << error << '\n';
+    return kExitFailure;
+  }
+  out << "kelvo: wrote " << line.exportGltf << ": " << summary.limbs << " limbs, "
+      << summary.triangles << " triangles, " << summary.images << " textures, "
+      << summary.animations << " animations at " << kFramesPerSecond
+      << " frames per second; 1 m = 1000 render units, +Y up (" << summary.bytes << " bytes)\n";
+  return 0;
+}
+
+int ImportLimbMesh(const CommandLine& line, std::ostream& out, std::ostream& errors) {
+  MeshImportReport report;
+  std::string error;
+  if (!ImportMesh(line.import, line.dataDirectory, &report, &error)) {
+    errors << "kelvo: " << error << "\nkelvo: nothing was written\n";
+    return kExitFailure;
+  }
+  for (const std::string& note : report.notes) errors << "kelvo: note: " << note << '\n';
+  const LimbInfo& limb = kLimbTable[report.limb];
+  out << "kelvo: wrote " << line.dataDirectory << limb.meshFile << " (" << limb.displayName
+      << "): " << report.polygons << (report.polygons == 1 ? " polygon" : " polygons");
+  if (line.import.append) out << ", " << report.added << " of them added";
+  out << " (" << report.shaded << " shaded, " << report.textured << " textured)";
+  if (report.exact) {
+    out << ", exactly as KELVO wrote them";
+  } else {
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.1f", report.largestDistance);
+    out << "; " << report.coloursMapped << " colours mapped to " << report.paletteEntries
+        << " palette entries (farthest " << distance << " of 441 in RGB)";
+    if (report.clamped > 0) out << "; " << report.clamped << " coordinates held to -9999..9999";
+  }
+  out << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int RunMeshCommand(const CommandLine& line, std::ostream* out, std::ostream* errors) {
+  IgnoreFileSizeSignal();  // a write past the limit is an error, not the end of the program
+  std::ostream& o = out != nullptr ? *out : std::cout;
+  std::ostream& e = errors != nullptr ? *errors : std::cerr;
+  const int status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
+  o.flush();
+  e.flush();
+  return status;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,107 @@
+// Meshes in and out of the Actor: the glTF 2.0 export of the animated actor and the import of one
+// Limb's mesh from a modeller's file. Units, axes and the limb names both directions share.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/framebuffer.h"
+#include "gfx/gfx.h"
+#include "model/actor.h"
+
+namespace kelvo {
+
+// One render unit is a millimetre, so the sample soldier stands about 1.85 m tall; a model unit
+// (a mesh file's coordinate, scaled by kPointScale when posed) is 5 mm.
+constexpr double kMetresPerRenderUnit = 0.001;
+constexpr double kModelUnitsPerMetre = 1.0 / (kPointScale * kMetresPerRenderUnit);  // 200
+// One animation frame lasts a tenth of a second in the exported animations.
+constexpr double kFramesPerSecond = 10.0;
+// The Actor's axes are the screen's (x right, y down, z away from the viewer); glTF's are x
+// right, y up, z toward the viewer: a half turn about x, (x, y, z) -> (x, -y, -z), both ways.
+
+// The named animations and the frames each takes, in order (the end frames included).
+struct NamedAnimation {
+  const char* name;
+  int first;
+  int last;
+};
+constexpr std::array<NamedAnimation, 6> kNamedAnimations = {{{"STANDING", 0, 0},
+                                                             {"WALKING", 1, 12},
+                                                             {"DUCKING", 13, 13},
+                                                             {"CRAWLING", 14, 25},
+                                                             {"LJUMPING", 26, 37},
+                                                             {"RJUMPING", 38, 49}}};
+
+// The Limb a user names: its display name, file label or mesh file name (with or without
+// ".dat"), in any letter case; -1 for none.
+int LimbNamed(std::string_view name);
+
+// One glTF primitive of a Limb's mesh: the triangles of the Polygons that share a look.
+struct MeshPart {
+  int kind = kShaded;            // kShaded (per-vertex colours) or the texture's bank
+  int texture = 0;               // 0..9 for textured parts
+  std::vector<float> positions;  // x, y, z per vertex, glTF axes, metres
+  std::vector<float> colours;    // shaded parts: linear r, g, b per vertex
+  std::vector<float> uvs;        // textured parts: u, v per vertex
+  std::vector<uint16_t> indices;
+};
+
+// The triangles of a Limb's Polygons in the Limb's own frame, each Polygon turned by its own
+// angles as the renderer turns it; `gfx` needs its trig tables.
+std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette& palette, int limb);
+
+// An sRGB byte as the linear value a glTF vertex colour holds, and back.
+double LinearFromSrgb(double srgb01);
+double SrgbFromLinear(double linear01);
+
+// Export. FILE ending in .glb gives binary glTF, .gltf the text form with its buffer embedded;
+// any other ending is refused.
+struct GltfSummary {
+  int limbs = 0;
+  int triangles = 0;
+  int images = 0;
+  int animations = 0;
+  size_t bytes = 0;
+};
+bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& textures,
+               bool binary, std::string* bytes, GltfSummary* summary, std::string* error);
+bool ExportGltf(const std::string& path, const Actor& actor, const Palette& palette,
+                const TextureBanks& textures, GltfSummary* summary, std::string* error);
+
+// Import.
+struct MeshImportRequest {
+  std::string file;
+  std::string limb;             // as the user named it
+  std::string node;             // empty: the file's only mesh
+  std::optional<double> units;  // model units per file unit; default kModelUnitsPerMetre
+  bool append = false;
+};
+struct MeshImportReport {
+  int limb = -1;
+  int polygons = 0;  // in the written file
+  int added = 0;     // polygons from FILE
+  int shaded = 0;
+  int textured = 0;
+  int coloursMapped = 0;  // distinct file colours mapped to palette entries
+  int paletteEntries = 0;
+  double largestDistance = 0;  // of a mapped colour from its palette entry
+  int clamped = 0;             // coordinates held to -9999..9999
+  bool exact = false;          // taken from KELVO's own extras
+  std::vector<std::string> notes;
+};
+// Reads FILE, turns its mesh into the Limb's polygons and replaces (or, with append, extends)
+// the Limb's mesh file in the data directory. Nothing is written on failure; `error` names the
+// file and says what is wrong.
+bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirectory,
+                MeshImportReport* report, std::string* error);
+
+// The nearest palette entry to an sRGB colour (0..255 each) by squared distance, colour 255 (the
+// export's background) left out; ties go to the lower entry. `distance` gets the Euclidean
+// distance in 8-bit steps.
+int NearestPaletteEntry(const Palette& palette, int red, int green, int blue, double* distance);
+
+}  // namespace kelvo

@@ -1,0 +1,607 @@
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "interchange/assimp_io.h"
+#include "interchange/interchange.h"
+#include "model/file_formats.h"
+#include "model/files.h"
+#include "platform/file_read.h"
+#include "platform/file_replace.h"
+
+namespace kelvo {
+
+namespace {
+
+// Far more than any mesh of 127 polygons needs, and little enough to hold in memory.
+constexpr uint64_t kMaxImportBytes = 64ull << 20;
+constexpr size_t kMaxMeshFileBytes = 1 << 20;  // as LoadActor reads a mesh file
+constexpr int kCoordinateLimit = 9999;
+constexpr uint8_t kImportedTextureScale = 50;  // the scale of the built-in texture axes
+
+struct NewPolygon {
+  uint8_t kind = kShaded;
+  Polygon polygon;
+  RenderDescriptor descriptor;
+};
+
+using IntPoint = std::array<int, 3>;
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+  return false;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsGltfName(const std::string& path) {
+  const std::string lower = Lower(path);
+  return lower.ends_with(".gltf") || lower.ends_with(".glb");
+}
+
+std::string LimbList() {
+  std::string list;
+  for (const LimbInfo& info : kLimbTable) {
+    if (!list.empty()) list += ", ";
+    list += std::string(info.displayName) + " (" + info.fileLabel + ", " + info.meshFile + ")";
+  }
+  return list;
+}
+
+// The node a request names among the nodes that carry a mesh: by name, exactly or else in any
+// letter case; without a name, the only one. -1 with `error` otherwise.
+int SelectNode(const std::vector<std::string>& names, const MeshImportRequest& request,
+               std::string* error) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "'" : ", '") + name + "'";
+  if (names.empty()) {
+    Fail(error, request.file + ": the file holds no mesh");
+    return -1;
+  }
+  if (request.node.empty()) {
+    if (names.size() == 1) return 0;
+    Fail(error, request.file + ": the file holds " + std::to_string(names.size()) +
+                    " meshes; choose one with --node NAME: " + list);
+    return -1;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == request.node) return static_cast<int>(i);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (Lower(names[i]) == Lower(request.node)) return static_cast<int>(i);
+  }
+  Fail(error,
+       request.file + ": no node named '" + request.node + "' with a mesh; the nodes are: " + list);
+  return -1;
+}
+
+// ---- KELVO's own glTF files: the polygons from the node's extras ----
+
+bool IntIn(const tinygltf::Value& v, int low, int high, int* out) {
+  if (!v.IsNumber()) return false;
+  const double d = v.GetNumberAsDouble();
+  if (d != std::floor(d) || d < low || d > high) return false;
+  *out = static_cast<int>(d);
+  return true;
+}
+
+// The Polygons a node's "kelvo" extras describe; false when there are none or they are not
+// what KELVO writes.
+bool PolygonsFromExtras(const tinygltf::Value& extras, std::vector<NewPolygon>* out) {
+  if (!extras.IsObject() || !extras.Has("kelvo")) return false;
+  const tinygltf::Value& kelvo = extras.Get("kelvo");
+  if (!kelvo.IsObject() || !kelvo.Has("polygons") || !kelvo.Get("polygons").IsArray()) return false;
+  const tinygltf::Value& list = kelvo.Get("polygons");
+  out->clear();
+  for (size_t i = 0; i < list.ArrayLen(); ++i) {
+    const tinygltf::Value& o = list.Get(static_cast<int>(i));
+    if (!o.IsObject()) return false;
+    int kind = 0, texture = 0, scale = 0, count = 0;
+    if (!IntIn(o.Get("kind"), 0, 255, &kind) ||
+        !IntIn(o.Get("texture"), 0, kTextureCount - 1, &texture) ||
+        !IntIn(o.Get("textureScale"), 0, 255, &scale) ||
+        !IntIn(o.Get("pointCount"), 1, kMaxPoints, &count)) {
+      return false;
+    }
+    NewPolygon p;
+    p.kind = static_cast<uint8_t>(kind);
+    p.polygon.textureScale = static_cast<uint8_t>(scale);
+    p.polygon.pointCount = static_cast<int8_t>(count);
+    const tinygltf::Value& points = o.Get("points");
+    if (!points.IsArray() || points.ArrayLen() != kMaxPoints) return false;
+    for (int k = 0; k < kMaxPoints; ++k) {
+      const tinygltf::Value& point = points.Get(k);
+      if (!point.IsArray() || point.ArrayLen() != 3) return false;
+      for (int c = 0; c < 3; ++c) {
+        int value = 0;
+        if (!IntIn(point.Get(c), -32768, 32767, &value)) return false;
+        p.polygon.points[static_cast<size_t>(k)][static_cast<size_t>(c)] =
+            static_cast<int16_t>(value);
+      }
+    }
+    const tinygltf::Value& angles = o.Get("angles");
+    int a = 0, b = 0, g = 0;
+    if (!angles.IsArray() || angles.ArrayLen() != 3 || !IntIn(angles.Get(0), 0, 255, &a) ||
+        !IntIn(angles.Get(1), 0, 255, &b) || !IntIn(angles.Get(2), 0, 255, &g)) {
+      return false;
+    }
+    p.polygon.alp = static_cast<uint8_t>(a);
+    p.polygon.bet = static_cast<uint8_t>(b);
+    p.polygon.gam = static_cast<uint8_t>(g);
+    if (kind == kTextured16 || kind == kTextured32) {
+      p.descriptor =
+          TexturedDescriptor(static_cast<PolygonKind>(kind),
+                             {kind == kTextured16 ? TextureBank::kSmall : TextureBank::kLarge,
+                              static_cast<uint8_t>(texture)});
+    } else {
+      const tinygltf::Value& colours = o.Get("colours");
+      if (!colours.IsArray() || colours.ArrayLen() != static_cast<size_t>(count)) return false;
+      std::array<uint8_t, kMaxPoints> c{};
+      for (int k = 0; k < count; ++k) {
+        int value = 0;
+        if (!IntIn(colours.Get(k), 0, 255, &value)) return false;
+        c[static_cast<size_t>(k)] = static_cast<uint8_t>(value);
+      }
+      p.descriptor = ShadedDescriptor(count, c);
+    }
+    out->push_back(p);
+  }
+  return out->size() <= static_cast<size_t>(kMaxPolygons) * 4;
+}
+
+// The float data of an accessor, checked against its buffer: false for anything out of bounds
+// or of another kind.
+bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>* out) {
+  if (index < 0 || static_cast<size_t>(index) >= model.accessors.size()) return false;
+  const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(index)];
+  if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.sparse.isSparse ||
+      tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type)) != components ||
+      a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size()) {
+    return false;
+  }
+  const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(a.bufferView)];
+  if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size()) return false;
+  const std::vector<unsigned char>& data = model.buffers[static_cast<size_t>(view.buffer)].data;
+  const size_t element = sizeof(float) * static_cast<size_t>(components);
+  const size_t stride = view.byteStride != 0 ? view.byteStride : element;
+  if (a.count > data.size() || view.byteOffset > data.size() ||
+      view.byteLength > data.size() - view.byteOffset || a.byteOffset > view.byteLength) {
+    return false;
+  }
+  if (a.count > 0 && (a.count - 1) * stride + element > view.byteLength - a.byteOffset)
+    return false;
+  out->resize(a.count * static_cast<size_t>(components));
+  for (size_t i = 0; i < a.count; ++i) {
+    std::memcpy(out->data() + i * static_cast<size_t>(components),
+                data.data() + view.byteOffset + a.byteOffset + i * stride, element);
+  }
+  return true;
+}
+
+enum class ExtrasOutcome { kTaken, kNone, kFailed };
+
+// KELVO's own extras, when the chosen node has them and its mesh is still the one they describe
+// (a mesh changed in a modeller since is converted from its faces instead, with a note).
+ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest& request,
+                               const Palette& palette, std::vector<NewPolygon>* polygons,
+                               MeshImportReport* report, std::string* error) {
+  tinygltf::TinyGLTF loader;
+  // Images are not needed; they are never decoded.
+  loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                           const unsigned char*, int, void*) { return true; },
+                        nullptr);
+  // KELVO's own files hold everything they need; a file that names others is left to Assimp,
+  // which opens them as every user's file is opened.
+  tinygltf::FsCallbacks noFiles{};
+  noFiles.FileExists = [](const std::string&, void*) { return false; };
+  noFiles.ExpandFilePath = [](const std::string& path, void*) { return path; };
+  noFiles.ReadWholeFile = [](std::vector<unsigned char>*, std::string*, const std::string&, void*) {
+    return false;
+  };
+  noFiles.WriteWholeFile = [](std::string*, const std::string&, const std::vector<unsigned char>&,
+                              void*) { return false; };
+  loader.SetFsCallbacks(noFiles);
+  tinygltf::Model model;
+  std::string why, warning;
+  const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+  const bool loaded =
+      binary ? loader.LoadBinaryFromMemory(&model, &why, &warning,
+                                           reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<unsigned int>(bytes.size()))
+             : loader.LoadASCIIFromString(&model, &why, &warning, bytes.data(),
+                                          static_cast<unsigned int>(bytes.size()), "");
+  if (!loaded) return ExtrasOutcome::kNone;  // Assimp says what is wrong with it
+  std::vector<std::string> names;
+  std::vector<int> nodes;
+  for (size_t i = 0; i < model.nodes.size(); ++i) {
+    if (model.nodes[i].mesh >= 0 || model.nodes[i].extras.Has("kelvo")) {
+      names.push_back(model.nodes[i].name);
+      nodes.push_back(static_cast<int>(i));
+    }
+  }
+  const int chosen = SelectNode(names, request, error);
+  if (chosen < 0) return ExtrasOutcome::kFailed;
+  const tinygltf::Node& node = model.nodes[static_cast<size_t>(nodes[static_cast<size_t>(chosen)])];
+  if (!node.extras.Has("kelvo")) return ExtrasOutcome::kNone;
+  if (!PolygonsFromExtras(node.extras, polygons)) {
+    report->notes.push_back("the KELVO extras of node '" + node.name +
+                            "' are not as KELVO writes them; its faces are converted instead");
+    return ExtrasOutcome::kNone;
+  }
+  // The mesh the extras make must be the one in the file.
+  auto actor = std::make_unique<Actor>();
+  auto gfx = std::make_unique<Gfx>();
+  BuildTrigTables(gfx->trig);
+  const size_t count = std::min<size_t>(polygons->size(), kMaxPolygons);
+  actor->polygonCount[0] = static_cast<uint8_t>(count);
+  for (size_t p = 0; p < count; ++p) {
+    actor->kinds[0][p] = (*polygons)[p].kind;
+    actor->polygons[0][p] = (*polygons)[p].polygon;
+    actor->descriptors[0][p] = (*polygons)[p].descriptor;
+  }
+  const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, *actor, palette, 0);
+  bool same = polygons->size() <= static_cast<size_t>(kMaxPolygons);
+  if (same && node.mesh < 0) same = parts.empty();
+  if (same && node.mesh >= 0) {
+    const tinygltf::Mesh& mesh = model.meshes[static_cast<size_t>(node.mesh)];
+    same = mesh.primitives.size() == parts.size();
+    for (size_t i = 0; same && i < parts.size(); ++i) {
+      auto it = mesh.primitives[i].attributes.find("POSITION");
+      std::vector<float> positions;
+      same = it != mesh.primitives[i].attributes.end() &&
+             ReadFloats(model, it->second, 3, &positions) && positions == parts[i].positions;
+    }
+  }
+  if (!same) {
+    report->notes.push_back("node '" + node.name +
+                            "' was changed since KELVO wrote it; its faces are converted and its "
+                            "KELVO extras left aside");
+    return ExtrasOutcome::kNone;
+  }
+  report->exact = true;
+  return ExtrasOutcome::kTaken;
+}
+
+// ---- Any format, through Assimp: faces to polygons ----
+
+struct Corner {
+  IntPoint point;
+  uint8_t colour;
+  bool operator==(const Corner&) const = default;
+};
+
+std::array<double, 3> Minus(const IntPoint& a, const IntPoint& b) {
+  return {static_cast<double>(a[0] - b[0]), static_cast<double>(a[1] - b[1]),
+          static_cast<double>(a[2] - b[2])};
+}
+std::array<double, 3> Cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Flat (every corner within half a model unit of the plane) and strictly convex, in the model
+// units KELVO will draw it in.
+bool FlatAndConvex(const std::vector<Corner>& face) {
+  const size_t n = face.size();
+  std::array<double, 3> normal{};
+  for (size_t i = 0; i < n; ++i) {  // Newell's normal
+    const IntPoint& a = face[i].point;
+    const IntPoint& b = face[(i + 1) % n].point;
+    normal[0] += static_cast<double>(a[1] - b[1]) * (a[2] + b[2]);
+    normal[1] += static_cast<double>(a[2] - b[2]) * (a[0] + b[0]);
+    normal[2] += static_cast<double>(a[0] - b[0]) * (a[1] + b[1]);
+  }
+  const double length = std::sqrt(Dot(normal, normal));
+  if (length == 0) return false;
+  for (size_t i = 1; i < n; ++i) {
+    if (std::abs(Dot(normal, Minus(face[i].point, face[0].point))) / length > 0.5) return false;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto e1 = Minus(face[(i + 1) % n].point, face[i].point);
+    const auto e2 = Minus(face[(i + 2) % n].point, face[(i + 1) % n].point);
+    if (Dot(Cross(e1, e2), normal) <= 0) return false;
+  }
+  return true;
+}
+
+NewPolygon ShadedPolygon(const std::vector<Corner>& corners) {
+  NewPolygon p;
+  p.polygon.textureScale = kImportedTextureScale;
+  p.polygon.pointCount = static_cast<int8_t>(corners.size());
+  std::array<uint8_t, kMaxPoints> colours{};
+  for (size_t k = 0; k < corners.size(); ++k) {
+    for (size_t c = 0; c < 3; ++c) {
+      p.polygon.points[k][c] = static_cast<int16_t>(corners[k].point[c]);
+    }
+    colours[k] = corners[k].colour;
+  }
+  p.descriptor = ShadedDescriptor(static_cast<int>(corners.size()), colours);
+  return p;
+}
+
+// Two triangles in a row that share an edge (in opposite directions) and make a flat, convex
+// quad become that quad.
+std::vector<std::vector<Corner>> PairTriangles(std::vector<std::vector<Corner>> faces) {
+  std::vector<std::vector<Corner>> out;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i].size() == 3 && i + 1 < faces.size() && faces[i + 1].size() == 3) {
+      const auto& t1 = faces[i];
+      const auto& t2 = faces[i + 1];
+      bool merged = false;
+      for (int e = 0; e < 3 && !merged; ++e) {
+        const Corner& p = t1[static_cast<size_t>((e + 1) % 3)];
+        const Corner& q = t1[static_cast<size_t>((e + 2) % 3)];
+        for (int f = 0; f < 3 && !merged; ++f) {
+          if (t2[static_cast<size_t>(f)] == q && t2[static_cast<size_t>((f + 1) % 3)] == p) {
+            std::vector<Corner> quad = {t1[static_cast<size_t>(e)], p,
+                                        t2[static_cast<size_t>((f + 2) % 3)], q};
+            // From the first triangle's first corner, as the file lists it.
+            constexpr std::array<int, 3> kFirstCorner = {0, 3, 1};  // where t1[0] is in `quad`
+            std::rotate(quad.begin(), quad.begin() + kFirstCorner[static_cast<size_t>(e)],
+                        quad.end());
+            if (FlatAndConvex(quad)) {
+              out.push_back(quad);
+              merged = true;
+            }
+          }
+        }
+      }
+      if (merged) {
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(faces[i]);
+  }
+  return out;
+}
+
+bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palette,
+                         std::vector<NewPolygon>* polygons, MeshImportReport* report,
+                         std::string* error) {
+  Assimp::Importer importer;
+  auto* io = new GuardedIOSystem(kMaxImportBytes);
+  importer.SetIOHandler(io);  // the importer owns it
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);  // names, not ids
+  const aiScene* scene = importer.ReadFile(request.file, 0);
+  if (scene == nullptr) {
+    // A file FILE names (an OBJ's materials, a glTF's buffer) is named after FILE.
+    const std::string& refused = io->lastError();
+    const std::string why =
+        refused.empty() ? request.file + ": cannot read it as a mesh: " + importer.GetErrorString()
+        : refused.starts_with(request.file + ":") ? refused
+                                                  : request.file + ": " + refused;
+    return Fail(error, why);
+  }
+  std::vector<const aiNode*> nodes;
+  std::vector<std::string> names;
+  std::vector<const aiNode*> stack = {scene->mRootNode};
+  while (!stack.empty()) {
+    const aiNode* node = stack.back();
+    stack.pop_back();
+    if (node == nullptr) continue;
+    if (node->mNumMeshes > 0) {
+      nodes.push_back(node);
+      names.emplace_back(node->mName.C_Str());
+    }
+    for (unsigned i = node->mNumChildren; i > 0; --i) stack.push_back(node->mChildren[i - 1]);
+  }
+  const int chosen = SelectNode(names, request, error);
+  if (chosen < 0) return false;
+  const aiNode* node = nodes[static_cast<size_t>(chosen)];
+  // glTF holds linear colours; the other formats the colours as shown.
+  const bool linear = IsGltfName(request.file);
+  const double units = request.units.value_or(kModelUnitsPerMetre);
+  std::map<uint32_t, uint8_t> mapped;
+  auto toPalette = [&](double r, double g, double b) {
+    if (linear) {
+      r = SrgbFromLinear(r);
+      g = SrgbFromLinear(g);
+      b = SrgbFromLinear(b);
+    }
+    auto byte = [](double c) {  // a NaN is black
+      return c > 0 ? static_cast<uint32_t>(std::lround(std::min(c, 1.0) * 255)) : 0u;
+    };
+    const uint32_t key = byte(r) << 16 | byte(g) << 8 | byte(b);
+    auto it = mapped.find(key);
+    if (it != mapped.end()) return it->second;
+    double distance = 0;
+    const auto entry = static_cast<uint8_t>(NearestPaletteEntry(
+        palette, static_cast<int>(key >> 16), static_cast<int>((key >> 8) & 255),
+        static_cast<int>(key & 255), &distance));
+    report->largestDistance = std::max(report->largestDistance, distance);
+    mapped[key] = entry;
+    return entry;
+  };
+  auto toModel = [&](double v) {
+    double scaled = std::round(v * units);
+    if (!std::isfinite(scaled) || scaled > kCoordinateLimit || scaled < -kCoordinateLimit) {
+      ++report->clamped;
+      scaled = std::isnan(scaled)
+                   ? 0
+                   : std::clamp(scaled, -1.0 * kCoordinateLimit, 1.0 * kCoordinateLimit);
+    }
+    return static_cast<int>(scaled);
+  };
+
+  int skipped = 0;
+  std::vector<std::vector<Corner>> faces;
+  for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+    if (node->mMeshes[m] >= scene->mNumMeshes) continue;
+    const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
+    aiColor4D materialColour(1, 1, 1, 1);
+    if (mesh->mMaterialIndex < scene->mNumMaterials) {
+      const aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
+      if (material->Get(AI_MATKEY_BASE_COLOR, materialColour) != AI_SUCCESS) {
+        material->Get(AI_MATKEY_COLOR_DIFFUSE, materialColour);
+      }
+    }
+    const bool vertexColours = mesh->HasVertexColors(0);
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices < 3) {
+        ++skipped;
+        continue;
+      }
+      std::vector<Corner> corners;
+      for (unsigned k = 0; k < face.mNumIndices; ++k) {
+        const unsigned v = face.mIndices[k];
+        if (v >= mesh->mNumVertices)
+          return Fail(error, request.file + ": a face names a vertex that is not there");
+        const aiVector3D& p = mesh->mVertices[v];
+        const aiColor4D c = vertexColours ? mesh->mColors[0][v] : materialColour;
+        corners.push_back({{toModel(p.x), toModel(-p.y), toModel(-p.z)}, toPalette(c.r, c.g, c.b)});
+      }
+      if (corners.size() == 3) {
+        faces.push_back(corners);
+      } else if (corners.size() == 4 && FlatAndConvex(corners)) {
+        faces.push_back(corners);
+      } else if (corners.size() == 4) {
+        // Split along the diagonal that leaves both halves inside the quad.
+        const auto n1 = Cross(Minus(corners[1].point, corners[0].point),
+                              Minus(corners[2].point, corners[1].point));
+        const auto n3 = Cross(Minus(corners[3].point, corners[2].point),
+                              Minus(corners[0].point, corners[3].point));
+        const auto n0 = Cross(Minus(corners[0].point, corners[3].point),
+                              Minus(corners[1].point, corners[0].point));
+        const bool reflexAtOneOrThree = Dot(n1, n0) < 0 || Dot(n3, n0) < 0;
+        if (reflexAtOneOrThree) {
+          faces.push_back({corners[1], corners[2], corners[3]});
+          faces.push_back({corners[1], corners[3], corners[0]});
+        } else {
+          faces.push_back({corners[0], corners[1], corners[2]});
+          faces.push_back({corners[0], corners[2], corners[3]});
+        }
+      } else if (FlatAndConvex(corners)) {
+        // A flat, convex face of more points: a fan of quads (and a last triangle).
+        size_t k = 1;
+        while (k + 1 < corners.size()) {
+          if (k + 2 < corners.size()) {
+            faces.push_back({corners[0], corners[k], corners[k + 1], corners[k + 2]});
+            k += 2;
+          } else {
+            faces.push_back({corners[0], corners[k], corners[k + 1]});
+            k += 1;
+          }
+        }
+      } else {
+        return Fail(error, request.file + ": face " + std::to_string(f + 1) + " of node '" +
+                               names[static_cast<size_t>(chosen)] + "' has " +
+                               std::to_string(corners.size()) +
+                               " points and is not flat and convex, so it cannot be split into "
+                               "KELVO's polygons; triangulate it in the modeller");
+      }
+    }
+  }
+  if (skipped > 0) {
+    report->notes.push_back(std::to_string(skipped) + " points and lines of the file left out");
+  }
+  for (const auto& face : PairTriangles(std::move(faces))) polygons->push_back(ShadedPolygon(face));
+  std::vector<uint8_t> entries;
+  for (const auto& [key, entry] : mapped) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end());
+  report->coloursMapped = static_cast<int>(mapped.size());
+  report->paletteEntries =
+      static_cast<int>(std::unique(entries.begin(), entries.end()) - entries.begin());
+  return true;
+}
+
+}  // namespace
+
+bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirectory,
+                MeshImportReport* report, std::string* error) {
+  *report = MeshImportReport{};
+  const int limb = LimbNamed(request.limb);
+  if (limb < 0) {
+    return Fail(error, "no limb named '" + request.limb + "'; the limbs are: " + LimbList());
+  }
+  report->limb = limb;
+  if (request.units && !(*request.units > 0 && std::isfinite(*request.units))) {
+    return Fail(error, "--units must be a number above 0");
+  }
+  Palette palette{};
+  if (!ReadPalette(palette, dataDirectory + kPaletteFile, error)) return false;
+
+  // A glTF file is read whole here, for its KELVO extras; any other only as far as needed to
+  // know it is there and not empty (Assimp reads it through GuardedIOSystem).
+  const bool gltf = IsGltfName(request.file);
+  std::string bytes;
+  uint64_t size = 0;
+  if (!ReadFileStart(request.file, gltf ? kMaxImportBytes + 1 : 1, &bytes, &size, error)) {
+    return false;
+  }
+  if (size > kMaxImportBytes) {
+    return Fail(error, request.file + ": " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(kMaxImportBytes >> 20) + " MiB a mesh may have");
+  }
+  if (bytes.empty()) return Fail(error, request.file + ": the file is empty");
+
+  std::vector<NewPolygon> added;
+  ExtrasOutcome outcome = ExtrasOutcome::kNone;
+  if (gltf) {
+    outcome = ImportFromExtras(bytes, request, palette, &added, report, error);
+    if (outcome == ExtrasOutcome::kFailed) return false;
+  }
+  if (outcome == ExtrasOutcome::kNone) {
+    added.clear();
+    if (!ImportThroughAssimp(request, palette, &added, report, error)) return false;
+  }
+  if (added.empty() && !report->exact) {
+    return Fail(error, request.file + ": the mesh has no faces to make polygons of");
+  }
+
+  // The Limb's own polygons, when they are kept.
+  auto actor = std::make_unique<Actor>();
+  const std::string meshPath = dataDirectory + kLimbTable[limb].meshFile;
+  if (request.append) {
+    std::string text;
+    uint64_t meshSize = 0;
+    if (!ReadFileStart(meshPath, kMaxMeshFileBytes + 1, &text, &meshSize, error)) return false;
+    if (meshSize > kMaxMeshFileBytes) return Fail(error, meshPath + ": larger than 1 MiB");
+    if (!ParseMesh(text, meshPath, limb, *actor, error)) return false;
+  }
+  const int own = actor->polygonCount[limb];
+  const size_t total = own + added.size();
+  if (total > static_cast<size_t>(kMaxPolygons)) {
+    return Fail(error, request.file + ": " + std::to_string(added.size()) + " polygons" +
+                           (request.append ? " and the limb's own " + std::to_string(own) +
+                                                 " make " + std::to_string(total)
+                                           : std::string()) +
+                           ", more than the 127 a limb can hold; simplify the mesh in the "
+                           "modeller (a decimate step, or fewer segments) and import it again");
+  }
+  for (size_t i = 0; i < added.size(); ++i) {
+    const size_t slot = static_cast<size_t>(own) + i;
+    actor->kinds[static_cast<size_t>(limb)][slot] = added[i].kind;
+    actor->polygons[static_cast<size_t>(limb)][slot] = added[i].polygon;
+    actor->descriptors[static_cast<size_t>(limb)][slot] = added[i].descriptor;
+    if (added[i].descriptor.kind == kTextureFill) {
+      ++report->textured;
+    } else {
+      ++report->shaded;
+    }
+  }
+  actor->polygonCount[static_cast<size_t>(limb)] = static_cast<uint8_t>(total);
+  std::string text;
+  if (!FormatMesh(*actor, limb, &text, error)) return false;
+  if (!ReplaceFile(meshPath, text, error)) return false;
+  report->polygons = static_cast<int>(total);
+  report->added = static_cast<int>(added.size());
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,75 @@
+// The atlases and previews from the editor's export key: written beside the ART file, while the
+// screen and the ART file stay what they are without them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlone) {
+  const fs::path old = fs::current_path();
+  const fs::path dir =
+      fs::temp_directory_path() / ("kelvo-editor-atlas-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::string keptState = oldState != nullptr ? oldState : "";
+  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // in case the run keeps recovery copies
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample";
+
+  struct Run {
+    const char* folder;
+    std::vector<const char*> options;
+  };
+  const Run runs[] = {{"plain", {}}, {"both", {"--atlas", "--gif", "--zoom", "2", "--fps=8"}}};
+  for (const Run& run : runs) {
+    fs::create_directories(dir / run.folder);
+    fs::current_path(dir / run.folder);
+    std::vector<const char*> words = {"kelvo", "--keys",       "a E",     "--clock-step",
+                                      "10",    "--screenshot", "shot.png"};
+    words.insert(words.end(), run.options.begin(), run.options.end());
+    words.push_back(sample.c_str());
+    Services services = DefaultServices();
+    std::ostringstream out, errors;
+    services.out = &out;
+    services.errors = &errors;
+    EXPECT_EQ(RunProgram(static_cast<int>(words.size()), words.data(), services), 1)
+        << run.folder << ": " << errors.str();
+    fs::current_path(old);
+  }
+  EXPECT_EQ(ReadText(dir / "both/shot.png"), ReadText(dir / "plain/shot.png"));
+  EXPECT_EQ(ReadText(dir / "both/tiles020.art"), ReadText(dir / "plain/tiles020.art"));
+  EXPECT_FALSE(ReadText(dir / "plain/tiles020.art").empty());
+  EXPECT_FALSE(fs::exists(dir / "plain/atlas"));
+  EXPECT_FALSE(fs::exists(dir / "plain/gif"));
+  EXPECT_NE(ReadText(dir / "both/atlas/walking.json").find("\"duration\": 125"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "both/atlas/walking.png"));
+  EXPECT_TRUE(fs::exists(dir / "both/gif/walking-7.gif"));
+
+  if (oldState != nullptr) {
+    ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_STATE_HOME");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvo
