@@ -154,17 +154,27 @@ signals() {
   grep -q "SIGTERM: ended at the banner, before the model was read; nothing to keep" "$work/out" ||
     fail "SIGTERM at the banner said: $(cat "$work/out")"
 
-  # The space bar typed on the terminal opens the window; script(1) ends once its input does.
-  (sleep 0.5 && printf ' ' && sleep 8) |
-    SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null >"$work/out" 2>&1 &
+  # The space bar typed on the terminal, once the banner asks for it, opens the window; script(1)
+  # ends once its input does.
+  rm -f "$work/typed" && mkfifo "$work/typed"
+  SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null <"$work/typed" \
+    >"$work/out" 2>&1 &
   pid=$!
-  sleep 2
+  exec 8>"$work/typed"
+  local i
+  for i in $(seq 100); do
+    grep -q "hit the space bar" "$work/out" && break
+    sleep 0.1
+  done
+  printf ' ' >&8
+  sleep 1
   local editor
   editor=$(pgrep -P "$pid")
   began=$SECONDS
   kill -HUP "$editor"
   while kill -0 "$editor" 2>/dev/null && [ $((SECONDS - began)) -le 10 ]; do sleep 0.1; done
   kill -0 "$editor" 2>/dev/null && fail "SIGHUP to the window: still running after 10 s"
+  exec 8>&-
   wait "$pid"
   status=$?
   [ $status -eq 1 ] || fail "SIGHUP to the window: status $status: $(cat "$work/out")"
