@@ -24,8 +24,11 @@ build: bootstrap
 	cmake -S . -B $(BUILD) $(NEW_BUILD_FLAGS) -DKELVO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The editor on a working copy of the sample, so editing never touches the tracked files.
-run: build
+# The editor on a working copy of the sample, so editing never touches the tracked files. Builds
+# the program alone, so the first window comes quickly; `make test` builds the rest.
+run: bootstrap
+	cmake -S . -B $(BUILD) $(NEW_BUILD_FLAGS) -DKELVO_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo
 	@scripts/run-sample $(BUILD)/src/kelvo $(RUN_DIR)
 
 test: build

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/history.h"
 #include "editor/key_map.h"
 #include "editor/session.h"
 #include "export/export.h"
@@ -248,6 +249,7 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
   static const std::string kNoFolder = "/nonexistent-kelvo-fuzz/";
   *actor = SmallActor();
   EditorState editor;
+  auto history = std::make_unique<History>();
   std::ostringstream errors;
   int32_t now = 100000;
   FuzzInput in(bytes);
@@ -261,13 +263,28 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
                      : key::kFirstCharacter + in.InRange(0, kCharacterKeys - 1));
     now += ((how >> 2) & 0x1F) * 197;  // up to about 6 s: every timed display expires now and then
     Session session{*actor, editor, *pieces.textures, kNoFolder, now, &errors, {}};
-    HandleKey(session, key);
+    // The keypad's centre and plus, which have no command, stand for undo and redo.
+    if (key.extended && key.code == key::kPadCentre) {
+      Undo(session, *history);
+    } else if (key.extended && key.code == key::kGreyPlus) {
+      Redo(session, *history);
+    } else {
+      HandleKeyWithHistory(session, *history, key);
+    }
     if (std::string problem = TablesProblem(*actor, editor); !problem.empty()) {
       return "after key " + std::to_string(keys) + ": " + problem;
     }
     if ((how & 0x80) != 0 || in.Remaining() == 0) {
       DrawEditorScreen(editor, *actor, *pieces.textures, now, pieces.Get());
     }
+  }
+  // Every step undone gives the actor the keys started from, exactly.
+  Session session{*actor, editor, *pieces.textures, kNoFolder, now, &errors, {}};
+  while (Undo(session, *history)) {
+  }
+  if (!(*actor == SmallActor())) return "undoing every step did not give the first actor back";
+  if (std::string problem = TablesProblem(*actor, editor); !problem.empty()) {
+    return "after undoing every step: " + problem;
   }
   return "";
 }

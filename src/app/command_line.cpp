@@ -316,6 +316,11 @@ std::string UsageText() {
       "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
       "  --append           import: add to the limb's polygons instead of replacing them\n"
       "\n";
+  text +=
+      "In the editor every action is one key; F1 shows them all (any other key closes the\n"
+      "help), Ctrl+Z undoes and Ctrl+Y redoes. The full reference card is keys.md in\n"
+      "PREFIX/share/doc/kelvo/ where KELVO is installed (docs/keys.md in its sources).\n"
+      "\n";
   text += KeyScriptHelp();
   text +=
       "\n"

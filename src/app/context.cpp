@@ -1,6 +1,7 @@
 #include "app/context.h"
 
 #include "render/editor_screen.h"
+#include "render/help_screen.h"
 
 namespace kelvo {
 
@@ -16,11 +17,14 @@ ExportJob ExportJobOf(Context& context) {
           .pngDirectory = context.options.pngDirectory,
           .drawing = DrawingOf(context),
           .tiles = context.tiles,
-          .out = *context.out,
+          // The editor's export says where its file went on standard error, by its full path.
+          .out = context.automakeMode ? *context.out : *context.errors,
           .errors = *context.errors,
-          .printSummary = context.automakeMode,
+          .printSummary = true,
+          .summaryFullPath = !context.automakeMode,
           .modelView = &context.editor.modelView,
           .animations = context.options.animations,
+          .dataDirectory = context.dataDirectory,
           .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};
 }
 
@@ -29,6 +33,10 @@ bool ExportFromContext(Context& context, std::string* error) {
 }
 
 void DrawEditorScreenOf(Context& context) {
+  if (context.help.open) {
+    DrawHelpScreen(context.help, DrawingOf(context));
+    return;
+  }
   DrawEditorScreen(context.editor, context.actor, context.textures, context.platform.Milliseconds(),
                    DrawingOf(context));
 }

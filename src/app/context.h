@@ -7,10 +7,13 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 #include "export/export.h"
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
+#include "model/files.h"
 #include "platform/platform.h"
 #include "render/render_actor.h"
 
@@ -41,6 +44,8 @@ struct Context {
   int endSignal = 0;    // the SIGTERM or SIGHUP the main loop ended on, 0 for none
 
   EditorState editor;
+  History history;  // undo and redo of the Actor
+  HelpState help;   // the key help, while it is up
   Palette palette{};
   TextureBanks textures;
   bool texturesLoaded = false;  // false: tiles014.art could not be read, the textures are blank
@@ -55,6 +60,8 @@ struct Context {
   // The Actor as its files hold it, after the last load or save: the editor's changes are the
   // difference.
   std::unique_ptr<Actor> filesActor = std::make_unique<Actor>();
+  // The model folder's files as last loaded or saved, and how to wait for another program's save.
+  ModelFiles modelFiles;
   std::string title;  // the window's title as last set
 
   std::string DataPath(const char* name) const { return dataDirectory + name; }

@@ -1,7 +1,9 @@
 #include "app/main_loop.h"
 
+#include "app/new_actor.h"
 #include "app/recovery.h"
-#include "editor/key_map.h"
+#include "editor/history.h"
+#include "editor/key_help.h"
 
 namespace kelvo {
 
@@ -38,20 +40,39 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 }
 
 void HandleEditorKey(Context& context, const KeyEvent& key) {
+  // The help takes every key while it is up; none reaches the editor.
+  if (context.help.open) {
+    HandleHelpKey(context.help, key);
+    return;
+  }
+  if (IsHelpKey(key)) {
+    context.help = {.open = true, .page = 0};
+    context.history.typingOpen = false;
+    return;
+  }
   Session session{context.actor,
                   context.editor,
                   context.textures,
                   context.dataDirectory,
                   context.platform.Milliseconds(),
                   context.errors,
-                  {}};
+                  {},
+                  false,
+                  &context.modelFiles};
   session.unsaved = context.Unsaved();
   session.keepReplaced = [&context](const Actor& replaced) {
     return KeepUnsaved(context, replaced, "the model had unsaved changes before L read its files");
   };
-  HandleKey(session, key);
+  if (IsUndoKey(key)) {
+    Undo(session, context.history);
+  } else if (IsRedoKey(key)) {
+    Redo(session, context.history);
+  } else {
+    HandleKeyWithHistory(session, context.history, key);
+  }
   if (session.fileFailed) context.failed = true;
   if (session.matchesFiles) *context.filesActor = context.actor;
+  if (session.requests.keepRecovery) KeepRecoveryCopy(context);
   RefreshTitle(context);
   if (session.requests.discardWaitingKeys) {
     while (context.platform.KeyWaiting()) context.platform.ReadKey();
@@ -68,6 +89,23 @@ bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) 
   context.errors->flush();
   if (!outcome.kept) context.failed = true;
   return outcome.kept;
+}
+
+void KeepRecoveryCopy(Context& context) {
+  const RecoveryModel model{context.actor, context.textures, context.palette,
+                            context.texturesLoaded, context.dataDirectory};
+  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  std::ostream& errors = *context.errors;
+  if (outcome.kept) {
+    errors << "kelvo: this editor's model is kept "
+           << (outcome.refusals.empty() ? "in " : outcome.place + ", in ") << outcome.folder;
+    for (const std::string& refusal : outcome.refusals) errors << "\n  " << refusal;
+    errors << "\n  open it with: kelvo " << ShellWord(outcome.folder) << '\n';
+  } else {
+    context.failed = true;
+    errors << "kelvo: " << RecoveryNotice("this editor's model was not saved", outcome) << '\n';
+  }
+  errors.flush();
 }
 
 void RefreshTitle(Context& context) {

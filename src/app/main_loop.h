@@ -31,6 +31,10 @@ void HandleEditorKey(Context& context, const KeyEvent& key);
 // marks the run as failed. False when it was not kept.
 bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what);
 
+// Writes the Actor as a recovery copy now (a save refused to destroy another program's files)
+// and says on the error stream where it went.
+void KeepRecoveryCopy(Context& context);
+
 // "KELVO - DIR", with " *" while the Actor has changes its files do not hold.
 void RefreshTitle(Context& context);
 

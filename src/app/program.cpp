@@ -27,12 +27,12 @@ constexpr const char* kNotice[20] = {
     "  or from the current directory; the exported tiles are written to the",
     "  current directory.",
     "",
-    "  Run \"kelvo --help\" for the command line and its options.",
+    "  F1 in the editor shows every key; Ctrl+Z undoes. The full reference card is",
+    "  keys.md in share/doc/kelvo/ where KELVO is installed (docs/keys.md in its",
+    "  sources). Run \"kelvo --help\" for the command line and its options.",
     "",
     "  Copyright (c) 2026 The KELVO developers. Free software under the MIT",
     "  License: use, copy, change and share it; it comes with no warranty.",
-    "",
-    "",
 };
 
 void Report(const Services& services, const std::string& message) {
@@ -123,6 +123,8 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   context->editor.framesPerObject = static_cast<uint8_t>(line.options.views);
   if (services.out != nullptr) context->out = services.out;
   if (services.errors != nullptr) context->errors = services.errors;
+  context->modelFiles.wait.notices = context->errors;
+  context->modelFiles.wait.endSignal = [&ends = *platform] { return ends.EndRequested(); };
 
   // The banner's prompt, where it is shown, leaves the cursor at the end of its line.
   const bool prompted = !context->automakeMode && platform->ConsoleIsInteractive();
@@ -165,15 +167,16 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   std::vector<std::string> warnings;
   if (!services.readPalette(context->palette, context->DataPath("palette.dat"), &error) ||
       !services.loadActor(context->actor, context->textures, context->dataDirectory, &error,
-                          &warnings)) {
+                          &warnings, &context->modelFiles)) {
     Report(services, error);
     return kExitFailure;
   }
   for (const std::string& warning : warnings) Report(services, "warning: " + warning);
   // The editor shows the first on its status line too.
   if (!warnings.empty()) {
-    SetMessageText(context->editor, slot::kFileError,
-                   ("mesh ends early: " + FileAndLineOf(warnings.front())).c_str());
+    SetMessageText(
+        context->editor, slot::kFileError,
+        ("mesh ends early: " + FileAndLineOf(warnings.front(), context->dataDirectory)).c_str());
     PostMessage(context->editor, slot::kFileError, platform->Milliseconds());
   }
   // The view's height and distance come with the model.

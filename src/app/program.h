@@ -26,7 +26,7 @@ struct Services {
   std::function<int(TextureBanks&, const std::string&, std::string*)> loadTextures;
   std::function<bool(Palette&, const std::string&, std::string*)> readPalette;
   std::function<bool(Actor&, const TextureBanks&, const std::string&, std::string*,
-                     std::vector<std::string>*)>
+                     std::vector<std::string>*, ModelFiles*)>
       loadActor;
   std::function<void(TrigTables&)> buildTrigTables;
   ExportFn exportSprites;

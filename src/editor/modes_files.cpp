@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ void SetViews(Session& s, uint8_t views) {
 // The status line can only say which file; standard error gets the whole reason.
 void ReportFileError(Session& s, const char* what, const std::string& error) {
   if (s.errors != nullptr) *s.errors << "kelvo: " << what << ": " << error << std::endl;
-  const std::string text = std::string(what) + ": " + FileAndLineOf(error);
+  const std::string text = std::string(what) + ": " + FileAndLineOf(error, s.dataDirectory);
   SetMessageText(s.editor, slot::kFileError, text.c_str());
   PostMessage(s.editor, slot::kFileError, s.now);
 }
@@ -90,7 +91,19 @@ void ViewsBackward(Session& s) {
 // "saved" only once every file is written; a failed save leaves the old files whole.
 void SaveModel(Session& s) {
   std::string error;
-  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error)) {
+  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error, s.files)) {
+    if (s.files != nullptr && s.files->refusedChanged) {
+      // Another program's save is not destroyed unasked; this editor's model is kept aside.
+      if (s.errors != nullptr) {
+        *s.errors << "kelvo: not saved: " << error
+                  << "\nkelvo: press S again to save this editor's model over them" << std::endl;
+      }
+      SetMessageText(s.editor, slot::kFileError, "not saved: files changed; S overwrites");
+      PostMessage(s.editor, slot::kFileError, s.now);
+      s.requests.keepRecovery = true;
+      s.fileFailed = true;
+      return;
+    }
     ReportFileError(s, "not saved", error);
     s.fileFailed = true;
     return;
@@ -105,12 +118,16 @@ void LoadModel(Session& s) {
   std::string error;
   std::vector<std::string> warnings;
   auto loaded = std::make_unique<Actor>(s.actor);
-  if (!LoadActor(*loaded, s.textures, s.dataDirectory, &error, &warnings)) {
+  // The files' stamp goes with the model it belongs to: kept when the load replaces nothing.
+  const std::optional<ModelFiles> filesBefore =
+      s.files != nullptr ? std::optional<ModelFiles>(*s.files) : std::nullopt;
+  if (!LoadActor(*loaded, s.textures, s.dataDirectory, &error, &warnings, s.files)) {
     ReportFileError(s, "not loaded", error);
     s.fileFailed = true;
     return;
   }
   if (s.unsaved && s.keepReplaced && !s.keepReplaced(s.actor)) {
+    if (filesBefore) *s.files = *filesBefore;
     ReportFileError(s, "not loaded",
                     "unsaved changes: they could not be kept, so the model was not replaced");
     s.fileFailed = true;

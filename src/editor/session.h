@@ -11,6 +11,7 @@
 #include "editor/editor_state.h"
 #include "gfx/descriptor.h"
 #include "model/actor.h"
+#include "model/files.h"
 
 namespace kelvo {
 
@@ -18,6 +19,7 @@ struct EditorRequests {
   bool stop = false;                // Esc: end the main loop after this pass
   bool runExport = false;           // E: export at the next frame tick
   bool discardWaitingKeys = false;  // E: keys typed ahead never reach the editor
+  bool keepRecovery = false;        // S refused: keep the model as a recovery copy
   bool operator==(const EditorRequests&) const = default;
 };
 
@@ -31,6 +33,8 @@ struct Session {
   EditorRequests requests;
   // Set by a save or load that succeeded: the Actor now matches its files.
   bool matchesFiles = false;
+  // The model folder as this editor last loaded or saved it (nullptr: no check, default waits).
+  ModelFiles* files = nullptr;
   // Set by a save or load that failed: the run ends with status 2.
   bool fileFailed = false;
   // Whether the Actor holds changes its files do not (given with the key).

@@ -14,6 +14,7 @@
 
 #include "export/export.h"
 #include "model/actor.h"
+#include "model/file_formats.h"
 #include "platform/end_signals.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
@@ -287,6 +288,83 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
 bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error) {
   FileReplacement out;
   return PrepareArtFile(writer, outputPath, out, error) && out.Commit(error);
+}
+
+namespace {
+
+// Why the regular file at `name` is not an ART file; empty when its header reads as one.
+std::string NotAnArtFile(const std::string& name) {
+  InputFile file;
+  std::string why;
+  if (!file.Open(name, &why)) return why;
+  uint8_t head[16] = {};
+  size_t got = 0;
+  if (!file.ReadAt(0, head, sizeof head, &got, &why)) return why;
+  if (got < sizeof head) {
+    return std::to_string(got) + " bytes, shorter than the header of an ART file";
+  }
+  auto word = [&](int at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(head[at]) | head[at + 1] << 8 |
+                                head[at + 2] << 16 | static_cast<uint32_t>(head[at + 3]) << 24);
+  };
+  if (word(0) != 1) return "version " + std::to_string(word(0)) + ", an ART file has version 1";
+  const int64_t first = word(8);
+  const int64_t last = word(12);
+  if (last < first) {
+    return "tiles " + std::to_string(first) + " to " + std::to_string(last) +
+           ", not a range of tiles";
+  }
+  // Widths, heights and animation words: 8 bytes a tile.
+  const int64_t tables = 16 + 8 * (last - first + 1);
+  if (static_cast<int64_t>(file.size()) < tables) {
+    return std::to_string(file.size()) + " bytes, shorter than the tables of its tiles " +
+           std::to_string(first) + " to " + std::to_string(last);
+  }
+  return {};
+}
+
+// The current directory is the model folder.
+bool InModelFolder(const std::string& dataDirectory) {
+  struct stat here {
+  }, model{};
+  return ::stat(".", &here) == 0 &&
+         ::stat(dataDirectory.empty() ? "." : dataDirectory.c_str(), &model) == 0 &&
+         SameFile(here, model);
+}
+
+bool IsModelFileName(const std::string& name) {
+  for (const char* file : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+    if (name == file) return true;
+  }
+  for (const LimbInfo& limb : kLimbTable) {
+    if (name == limb.meshFile) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ArtOutputProblem(const std::string& name, const std::string& dataDirectory) {
+  auto refuse = [&](const std::string& why) {
+    return name + ": not replaced by the export: " + why + "; the ART file (Output_file in " +
+           dataDirectory + kActorFile + ") may be a new file or an earlier ART file only";
+  };
+  if (name == kTileStreamName) return refuse("it is the export's working file");
+  if (IsModelFileName(name) && InModelFolder(dataDirectory)) {
+    return refuse("it is one of the model's own files");
+  }
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return {};  // a new file
+  if (S_ISLNK(info.st_mode)) {
+    return refuse("it is a symbolic link, which the export never follows or replaces");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return refuse(std::string("not a regular file (") + FileKindOf(info.st_mode) + ")");
+  }
+  if (const std::string why = NotAnArtFile(name); !why.empty()) {
+    return refuse("not an ART file (" + why + ")");
+  }
+  return {};
 }
 
 void CloseTileStream(TileWriter& writer, bool keep) {

@@ -100,6 +100,14 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
 // PrepareArtFile, then the rename into place.
 bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
 
+// Why the export may not write its ART file under `name` in the current directory; empty when
+// it may. The name (Output_file in actor.dat, a plain file name) may be new, or an earlier ART
+// file: a regular file whose header reads as an ART file's (version 1, a tile range, and tables
+// as long as the range). Anything else that stands there is never replaced: a symbolic link
+// (never followed), a file that is not an ART file, the export's working file, and the model's
+// own files when the current directory is the model folder `dataDirectory`.
+std::string ArtOutputProblem(const std::string& name, const std::string& dataDirectory);
+
 // Lets the stream go: kept on disk after a complete export; removed after a failed one, so no
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
@@ -127,9 +135,10 @@ struct ExportJob {
   std::string pngDirectory;  // empty: no pictures
   Drawing drawing;           // its Gfx is pointed at its frame buffer
   TileWriter& tiles;
-  std::ostream& out;          // the summary line
-  std::ostream& errors;       // warnings
-  bool printSummary = false;  // the unattended export says what it wrote
+  std::ostream& out;             // the summary line
+  std::ostream& errors;          // warnings
+  bool printSummary = false;     // the export says what it wrote, on `out`
+  bool summaryFullPath = false;  // naming the ART file by its full path
   // Where the actor stands before the viewer: the editor's normal (not magnified) view, which
   // the user may have moved; nullptr for the settings' placement (0, y, z).
   const Vec3* modelView = nullptr;
@@ -137,6 +146,8 @@ struct ExportJob {
   int streamWaitMs = kStreamWaitMs;
   // Atlases and previews per named animation: none unless asked for.
   AnimationOutputs animations{};
+  // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
+  std::string dataDirectory = {};
   // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
   // as on a failure, replacing no file.
   std::function<int()> endSignal = nullptr;
@@ -146,8 +157,10 @@ struct ExportJob {
 // a picture directory, the pictures. False (with `error` naming the file and the reason) when a
 // file could not be created or written. The ART file is renamed into place last, when everything
 // else was written, so a failed export never replaces it; a failed export removes its working
-// file. Two exports in one directory never mix: the second waits for the first. An empty frame
-// range and an export whose every picture is empty still write the file, with a warning.
+// file. A name ArtOutputProblem refuses is refused before anything is drawn, and again just
+// before the rename. Two exports in one directory never mix: the second waits for the first. An
+// empty frame range and an export whose every picture is empty still write the file, with a
+// warning.
 bool ExportSprites(const ExportJob& job, std::string* error);
 
 }  // namespace kelvo

@@ -1,5 +1,7 @@
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "export/animation_sheets.h"
 #include "export/export.h"
@@ -58,6 +60,15 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
                          ") is not below the end export frame (" + std::to_string(endFrame) +
                          "); the file gets no tiles");
   }
+
+  // The ART file's name comes from a file: it may never replace what is not an earlier export.
+  const std::string output = settings.outputName.data();
+  auto outputAllowed = [&] {
+    const std::string problem = ArtOutputProblem(output, job.dataDirectory);
+    if (!problem.empty() && error != nullptr) *error = problem;
+    return problem.empty();
+  };
+  if (!outputAllowed()) return false;
 
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
@@ -130,23 +141,28 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   }
 
   // The ART file goes into place last, once every other file the run asked for is written.
-  const std::string output = settings.outputName.data();
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
   if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
   if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
-  if (!art.Commit(error)) return false;
+  if (!outputAllowed() || !art.Commit(error)) return false;
   held.Keep();
 
   if (job.printSummary) {
+    std::string shown = output;
+    if (job.summaryFullPath) {
+      std::error_code failed;
+      const std::filesystem::path absolute = std::filesystem::absolute(output, failed);
+      if (!failed) shown = absolute.lexically_normal().string();
+    }
     if (drawn + empty == 0) {
-      job.out << "kelvo: wrote 0 tiles to " << output << '\n';
+      job.out << "kelvo: wrote 0 tiles to " << shown << '\n';
     } else {
       job.out << "kelvo: wrote " << drawn << " tiles";
       if (empty > 0) job.out << " and " << empty << " empty ones";
       job.out << " (slots " << firstSlot << '-' << lastSlot << ", tiles "
               << settings.firstTileNumber + firstSlot << '-' << settings.firstTileNumber + lastSlot
-              << ") to " << output << '\n';
+              << ") to " << shown << '\n';
     }
     job.out.flush();
   }

@@ -60,5 +60,8 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
 
 // Built-in 8 x 6 font; transparent; no clipping (callers keep text on screen).
 void DrawText(FrameBuffer& frame, int16_t x, int16_t y, const char* text, uint8_t colour);
+// The same font with lower case and every printable character of its own (the key help needs
+// `a` apart from `A`, and `{ | } ~`); clipped to the screen.
+void DrawCasedText(FrameBuffer& frame, int16_t x, int16_t y, const char* text, uint8_t colour);
 
 }  // namespace kelvo

@@ -16,6 +16,7 @@
 #include "model/files.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "platform/folder_lock.h"
 
 namespace kelvo {
 
@@ -564,6 +565,10 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
     return Fail(error, request.file + ": the mesh has no faces to make polygons of");
   }
 
+  // The model folder is held alone from reading the Limb's own polygons to writing the new file,
+  // as a save holds it: no other program's save is lost in between, nor a load given half of it.
+  FolderLock folder;
+  if (!folder.Take(dataDirectory, FolderUse::kWrite, {}, error)) return false;
   // The Limb's own polygons, when they are kept.
   auto actor = std::make_unique<Actor>();
   const std::string meshPath = dataDirectory + kLimbTable[limb].meshFile;

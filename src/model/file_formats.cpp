@@ -178,7 +178,16 @@ bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& 
       }
       break;
     }
-    if (n == 0) break;  // an explicit end of the list; the rest of the file is not read
+    if (n == 0) {
+      // An explicit end of the list. Whatever follows is not read, which a user should hear of.
+      const int line = s.Line();
+      if (!s.AtEnd() && warnings != nullptr) {
+        warnings->push_back(name + ":" + std::to_string(line) +
+                            ": the polygon list ends at a point count of 0; the rest of the file "
+                            "is ignored");
+      }
+      break;
+    }
     auto which = [count] { return " of polygon " + std::to_string(count); };
     if (n < 1 || n > kMaxPoints) {
       s.Problem("point count " + std::to_string(n) + which() + " is outside 1..4");

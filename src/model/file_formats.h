@@ -33,8 +33,8 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
                     std::string* error);
 // A Limb's mesh file into its polygon count, kinds, polygons and descriptors. The list ends at
 // the end of the file, at a point count of 0, or at a header that is not a number; the last is
-// how hand-edited files end (a trailing "end" line), and since everything after it is ignored it
-// adds a line to `warnings` naming the file and the line.
+// how hand-edited files end (a trailing "end" line). Since everything after the end is ignored,
+// an end before the end of the file adds a line to `warnings` naming the file and the line.
 bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
                std::string* error, std::vector<std::string>* warnings = nullptr);
 

@@ -35,13 +35,56 @@ bool ReadTextFile(const std::string& path, std::string* content, std::string* er
   return true;
 }
 
+// The saved files' names, in the order of FilesStamp and of the save.
+std::string SavedFileName(int index) {
+  if (index == 0) return kDefinesFile;
+  if (index == 1) return kAnimationFile;
+  return kLimbTable[index - 2].meshFile;
+}
+
+FolderWait WaitOf(const ModelFiles* files) {
+  return files != nullptr ? files->wait : FolderWait{};
+}
+
 }  // namespace
 
+namespace {
+
+FileStamp StampOf(std::string_view content) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : content) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  }
+  return {true, content.size(), hash};
+}
+
+}  // namespace
+
+FilesStamp StampSavedFiles(const std::string& dataDirectory) {
+  FilesStamp stamp{};
+  std::string content;
+  for (int i = 0; i < kSavedFileCount; ++i) {
+    // A file that cannot be read, or one too large to be the model's, stands as what it is.
+    uint64_t size = 0;
+    if (!ReadFileStart(dataDirectory + SavedFileName(i), kLargestTextFile + 1, &content, &size,
+                       nullptr)) {
+      continue;
+    }
+    stamp[i] = StampOf(content);
+    stamp[i].size = size;
+  }
+  return stamp;
+}
+
 bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string& dataDirectory,
-               std::string* error, std::vector<std::string>* warnings) {
+               std::string* error, std::vector<std::string>* warnings, ModelFiles* files) {
+  // Another program's save is seen whole or not at all.
+  FolderLock lock;
+  if (!lock.Take(dataDirectory, FolderUse::kRead, WaitOf(files), error)) return false;
   // Slots past a Limb's new polygon count keep what they held, as when loading in place.
   auto scratch = std::make_unique<Actor>(actor);
   std::vector<std::string> found;  // handed over only with the Actor they belong to
+  FilesStamp stamp{};              // of the saved files, as read
   std::string text;
   std::string path = dataDirectory + kActorFile;
   if (!ReadTextFile(path, &text, error) ||
@@ -52,24 +95,32 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
   if (!ReadTextFile(path, &text, error) || !ParseDefines(text, path, *scratch, error)) {
     return false;
   }
+  stamp[0] = StampOf(text);
   path = dataDirectory + kAnimationFile;
   if (!ReadTextFile(path, &text, error) || !ParseAnimation(text, path, *scratch, error)) {
     return false;
   }
+  stamp[1] = StampOf(text);
   for (int limb = 0; limb < kLimbCount; ++limb) {
     path = dataDirectory + kLimbTable[limb].meshFile;
     if (!ReadTextFile(path, &text, error) ||
         !ParseMesh(text, path, limb, *scratch, error, &found)) {
       return false;
     }
+    stamp[2 + limb] = StampOf(text);
   }
   actor = *scratch;
   if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
+  if (files != nullptr) {
+    files->stamp = stamp;
+    files->known = true;
+    files->overwriteArmed = false;
+  }
   return true;
 }
 
 bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
-               const std::string& dataDirectory, std::string* error) {
+               const std::string& dataDirectory, std::string* error, ModelFiles* model) {
   std::vector<FileContent> files;
   files.push_back({dataDirectory + kDefinesFile, FormatDefines(actor)});
   files.push_back({dataDirectory + kAnimationFile, FormatAnimation(actor)});
@@ -81,7 +132,41 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
     }
     files.push_back(std::move(mesh));
   }
-  return ReplaceFiles(files, error);
+  // The slow part, writing and flushing every new file, holds nothing; the folder is held alone
+  // only to check that the files are still those this program knows and to put the new ones in.
+  FileSetReplacement replacement;
+  if (!replacement.Prepare(files, error)) return false;
+  FolderLock lock;
+  if (!lock.Take(dataDirectory, FolderUse::kWrite, WaitOf(model), error)) return false;
+  if (model != nullptr) {
+    model->refusedChanged = false;
+    const FilesStamp now = model->known ? StampSavedFiles(dataDirectory) : FilesStamp{};
+    if (model->known && now != model->stamp &&
+        !(model->overwriteArmed && now == model->refusedStamp)) {
+      int first = 0;
+      int changed = 0;
+      for (int i = kSavedFileCount - 1; i >= 0; --i) {
+        if (now[i] == model->stamp[i]) continue;
+        first = i;
+        ++changed;
+      }
+      model->refusedChanged = true;
+      model->overwriteArmed = true;
+      model->refusedStamp = now;
+      const std::string more =
+          changed > 1 ? " (and " + std::to_string(changed - 1) + " more of the model's files)" : "";
+      return SetError(error, dataDirectory + SavedFileName(first) + more +
+                                 ": changed on disk since this editor loaded or saved the model "
+                                 "(another program saved it?); not saved over it");
+    }
+  }
+  if (!replacement.Commit(error)) return false;
+  if (model != nullptr) {
+    for (int i = 0; i < kSavedFileCount; ++i) model->stamp[i] = StampOf(files[i].content);
+    model->known = true;
+    model->overwriteArmed = false;
+  }
+  return true;
 }
 
 int LoadTextures(TextureBanks& textures, const std::string& path, std::string* error) {
@@ -102,10 +187,21 @@ bool ReadPalette(Palette& palette, const std::string& path, std::string* error) 
   return ParsePalette(bytes, path, palette, error);
 }
 
-std::string FileAndLineOf(const std::string& message) {
-  const std::string path = message.substr(0, message.find(": "));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string FileAndLineOf(const std::string& message, const std::string& dataDirectory) {
+  auto lastPart = [](const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  // The folder's own name may hold ": " (or be the subject itself, as in a lock's message).
+  std::string folder = dataDirectory;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t from = 0;
+  if (!dataDirectory.empty() && message.starts_with(dataDirectory)) {
+    from = dataDirectory.size();
+  } else if (!folder.empty() && message.starts_with(folder + ": ")) {
+    return lastPart(folder);
+  }
+  return lastPart(message.substr(0, message.find(": ", from)));
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,7 +83,8 @@ bool FileReplacement::Open(const std::string& target, std::string* error) {
       if (error != nullptr) *error = target + ": cannot write: not a regular file";
       return false;
     }
-    mode_ = old.st_mode & 07777;
+    // Only the permission bits: a setuid, setgid or sticky bit is never handed on to new content.
+    mode_ = old.st_mode & 0777;
   } else {
     mode_ = NewFileMode();
   }
@@ -117,14 +119,14 @@ bool FileReplacement::Prepare(std::string* error) {
   return true;
 }
 
-bool FileReplacement::Commit(std::string* error) {
+bool FileReplacement::Commit(std::string* error, bool syncDirectory) {
   if (!prepared_) return Fail("cannot replace", EBADF, error);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return Fail("cannot replace", errno, error);
   }
   temporary_.clear();
   prepared_ = false;
-  SyncDirectory(DirectoryPrefixOf(target_));
+  if (syncDirectory) SyncDirectory(DirectoryPrefixOf(target_));
   return true;
 }
 
@@ -141,20 +143,159 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::strin
          file.Prepare(error) && file.Commit(error);
 }
 
-bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
-  std::vector<FileReplacement> pending(files.size());
+namespace {
+
+// A second name for a file, beside it: ".kelvo-" and six random characters, not in use yet.
+bool FreeNameBeside(const std::string& path, std::string* name) {
+  std::string candidate = DirectoryPrefixOf(path) + ".kelvo-XXXXXX";
+  const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(candidate.c_str());
+  *name = std::move(candidate);
+  return true;
+}
+
+// The old file of one target, kept under a second name until every new file is in place, so a
+// save that fails part way can put each replaced file back as it was.
+struct OldFile {
+  std::string kept;    // the old file's second name; empty when there was no old file
+  bool aside = false;  // no second link could be made: the old file is renamed to `kept` first
+};
+
+// Gives the old file at `target` (if any) a second name. A file system without hard links gets
+// a name reserved for moving the old file aside when its turn comes.
+bool KeepOldFile(const std::string& target, OldFile& old, std::string* error) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) return true;  // nothing to keep: a new file
+  // In a sticky folder only the owner of a file (or of the folder) may replace or remove it:
+  // found here, before anything is renamed or a second name made that could not be removed.
+  const std::string prefix = DirectoryPrefixOf(target);
+  struct stat folder {};
+  const uid_t self = ::geteuid();
+  if (self != 0 && ::stat(prefix.empty() ? "." : prefix.c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && info.st_uid != self && folder.st_uid != self) {
+    if (error != nullptr) {
+      *error = target +
+               ": cannot replace: it belongs to another user and its folder is sticky (only the "
+               "file's owner may replace it)";
+    }
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    if (!FreeNameBeside(target, &name)) break;
+    if (::link(target.c_str(), name.c_str()) == 0) {
+      old.kept = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) break;  // taken meanwhile: another name
+  }
+  std::string placeholder = DirectoryPrefixOf(target) + ".kelvo-XXXXXX";
+  const int fd = ::mkostemp(placeholder.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (error != nullptr) {
+      *error = target + ": cannot keep the old file while saving: " + std::strerror(errno);
+    }
+    return false;
+  }
+  ::close(fd);
+  old.kept = std::move(placeholder);
+  old.aside = true;
+  return true;
+}
+
+}  // namespace
+
+bool FileSetReplacement::Prepare(const std::vector<FileContent>& files, std::string* error) {
+  pending_.clear();
+  pending_.resize(files.size());
+  targets_.clear();
   for (size_t i = 0; i < files.size(); ++i) {
     const FileContent& file = files[i];
-    if (!pending[i].Open(file.path, error) ||
-        !pending[i].Write(file.content.data(), file.content.size(), error) ||
-        !pending[i].Prepare(error)) {
-      return false;  // every temporary goes with `pending`
+    if (!pending_[i].Open(file.path, error) ||
+        !pending_[i].Write(file.content.data(), file.content.size(), error) ||
+        !pending_[i].Prepare(error)) {
+      pending_.clear();  // every temporary goes with its replacement
+      return false;
     }
-  }
-  for (FileReplacement& file : pending) {
-    if (!file.Commit(error)) return false;
+    targets_.push_back(file.path);
   }
   return true;
+}
+
+bool FileSetReplacement::Commit(std::string* error) {
+  // Every old file keeps a second name until the last new one is in place.
+  std::vector<OldFile> old(targets_.size());
+  auto dropKept = [&] {
+    for (OldFile& file : old) {
+      if (!file.kept.empty()) ::unlink(file.kept.c_str());
+      file.kept.clear();
+    }
+  };
+  auto syncAll = [&] {
+    std::vector<std::string> synced;
+    for (const std::string& target : targets_) {
+      const std::string prefix = DirectoryPrefixOf(target);
+      if (std::find(synced.begin(), synced.end(), prefix) != synced.end()) continue;
+      SyncDirectory(prefix);
+      synced.push_back(prefix);
+    }
+  };
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    if (!KeepOldFile(targets_[i], old[i], error)) {
+      dropKept();
+      pending_.clear();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    const std::string& target = targets_[i];
+    bool done = true;
+    if (old[i].aside && std::rename(target.c_str(), old[i].kept.c_str()) != 0) {
+      if (error != nullptr) *error = target + ": cannot replace: " + std::strerror(errno);
+      done = false;
+    } else if (!pending_[i].Commit(error, false)) {
+      if (old[i].aside) std::rename(old[i].kept.c_str(), target.c_str());
+      done = false;
+    }
+    if (done) continue;
+    // Every file replaced so far gets its old file back, under its own name.
+    std::string notBack;
+    for (size_t j = 0; j < i; ++j) {
+      const std::string& path = targets_[j];
+      const bool back = old[j].kept.empty() ? ::unlink(path.c_str()) == 0
+                                            : std::rename(old[j].kept.c_str(), path.c_str()) == 0;
+      if (!back && !old[j].kept.empty()) {
+        notBack += "; " + path + " could not be put back (" + std::strerror(errno) +
+                   "), its old content is in " + old[j].kept;
+      }
+      old[j].kept.clear();  // back in place, or left where the message says
+    }
+    if (old[i].aside) {
+      struct stat info {};
+      if (::lstat(target.c_str(), &info) != 0) {
+        notBack += "; " + target + " could not be put back, its old content is in " + old[i].kept;
+      } else {
+        ::unlink(old[i].kept.c_str());  // the reserved name, or nothing by now
+      }
+      old[i].kept.clear();
+    }
+    dropKept();
+    pending_.clear();
+    syncAll();
+    if (error != nullptr) *error += notBack;
+    return false;
+  }
+  dropKept();
+  pending_.clear();
+  syncAll();
+  return true;
+}
+
+bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error) {
+  FileSetReplacement set;
+  return set.Prepare(files, error) && set.Commit(error);
 }
 
 void IgnoreFileSizeSignal() {

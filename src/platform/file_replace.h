@@ -1,8 +1,9 @@
 // The one way a file is replaced: the new content goes into a temporary file beside the target
-// (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's mode (a
-// new file gets the mode the umask gives) and is renamed over the target; the directory is
-// flushed after the rename. Until the rename the old file is untouched, and a failure at any step
-// removes the temporary. Errors name the target and the reason.
+// (".kelvo-XXXXXX" in the target's directory), is flushed to disk, takes the old file's permission
+// bits, without setuid, setgid and sticky (a new file gets the mode the umask gives) and is renamed
+// over the target; the directory is flushed after the rename. Until the rename the old file is
+// untouched, and a failure at any step removes the temporary. Errors name the target and the
+// reason.
 #pragma once
 
 #include <sys/types.h>
@@ -37,8 +38,9 @@ class FileReplacement {
   bool Write(const void* data, size_t size, std::string* error);
   // Gives the temporary its mode, flushes it to disk and closes it: it is ready to commit.
   bool Prepare(std::string* error);
-  // Renames the prepared temporary over the target, then flushes the target's directory.
-  bool Commit(std::string* error);
+  // Renames the prepared temporary over the target, then flushes the target's directory (unless
+  // the caller flushes it once for several).
+  bool Commit(std::string* error, bool syncDirectory = true);
   // Removes the temporary; the target stays as it was.
   void Abandon();
 
@@ -57,10 +59,26 @@ class FileReplacement {
 // Replaces one file with `content`.
 bool ReplaceFile(const std::string& target, std::string_view content, std::string* error);
 
-// Replaces several files all or nothing, as far as a file system allows: every temporary is
-// written and flushed before the first rename, so a failure while writing leaves every old file
-// whole. Only a failing rename (which the checks before make unlikely) can leave the files before
-// it replaced.
+// Several files replaced all or nothing, in two steps: Prepare writes and flushes every new
+// file's temporary (a slow step, which needs nothing held), Commit puts them all in place (a quick
+// one). Destroying a set that was not committed removes its temporaries.
+class FileSetReplacement {
+ public:
+  bool Prepare(const std::vector<FileContent>& files, std::string* error);
+  // The renames, as ReplaceFiles says; the directories are flushed once at the end.
+  bool Commit(std::string* error);
+
+ private:
+  std::vector<FileReplacement> pending_;
+  std::vector<std::string> targets_;
+};
+
+// Replaces several files all or nothing: every temporary is written and flushed before the first
+// rename, and every old file keeps a second name beside it (".kelvo-XXXXXX", a hard link; where
+// the file system has none, the old file is moved there just before its replacement) until the
+// last new file is in place. When a rename fails part way (an immutable file, another user's
+// file in a sticky folder), each file replaced before it is put back from its second name, so
+// after any failure every file is as it was. The second names are removed either way.
 bool ReplaceFiles(const std::vector<FileContent>& files, std::string* error);
 
 // A write past the process's file-size limit then fails with EFBIG, reported like a full disk,

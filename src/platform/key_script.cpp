@@ -38,6 +38,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"pgdn", key::kPageDown, true},
     {"ins", key::kInsert, true},
     {"del", key::kDelete, true},
+    {"f1", key::kF1, true},
+    {"ctrl+z", key::kCtrlZ, true},
+    {"ctrl+y", key::kCtrlY, true},
 };
 
 std::string Lower(std::string_view word) {
@@ -137,6 +140,9 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptStep>& steps, std::
     if (key.size() > 2 && (key[0] == 'S' || key[0] == 's') && key[1] == '+') {
       step.shift = true;
       key.remove_prefix(2);
+    } else if (Lower(key) == "ctrl+shift+z") {
+      step.shift = true;
+      key = "ctrl+z";
     }
     if (!ParseKey(key, step)) return fail("not a key name (see --help for the notation)");
     steps.push_back(step);
@@ -152,6 +158,8 @@ const char* KeyScriptHelp() {
          "  Up Down Left Right Home End PgUp PgDn Ins Del KP- KP5 KP+\n"
          "                                    extended keys (keypad minus, centre, plus)\n"
          "  S+Up S+Home ...                   the key with Shift held\n"
+         "  Ctrl+Z Ctrl+Y Ctrl+Shift+Z        undo; redo (either)\n"
+         "  F1                                the key help (any other key closes it)\n"
          "  #34                               the character with that decimal code (\")\n"
          "  Right*10                          the key ten times\n"
          "  +500ms +3s +40                    let that much time pass before the next key\n"

@@ -34,6 +34,14 @@ constexpr uint16_t kDelete = 83;
 constexpr uint16_t kFirstExtended = kHome;
 constexpr uint16_t kLastExtended = kDelete;
 
+// Keys of the program's own, beyond the key map: they arrive as extended keys with codes outside
+// kFirstExtended..kLastExtended, so the key map never acts on them and no character code (Ctrl+Z
+// typed as the character 26, say) can reach them. F1 keeps its PC scan code; Ctrl+Z and Ctrl+Y
+// take the PC scan codes of Z and Y (Shift+Ctrl+Z is kCtrlZ with Shift).
+constexpr uint16_t kF1 = 59;
+constexpr uint16_t kCtrlZ = 44;
+constexpr uint16_t kCtrlY = 21;
+
 // The byte that announces an extended key in the keyboard buffer.
 constexpr uint8_t kExtendedPrefix = 0;
 

@@ -90,6 +90,28 @@ WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift) {
   }
 }
 
+WindowKey TranslateProgramKey(SDL_Keycode symbol, uint16_t modifiers) {
+  if (symbol == SDLK_F1) return Extended(key::kF1);
+  // Ctrl alone: Ctrl with Alt is AltGr on many layouts, which types characters.
+  if ((modifiers & KMOD_CTRL) == 0 || (modifiers & KMOD_ALT) != 0) return {};
+  if (symbol == SDLK_z) return Extended(key::kCtrlZ);
+  if (symbol == SDLK_y) return Extended(key::kCtrlY);
+  return {};
+}
+
+bool TogglesFullScreen(SDL_Keycode symbol, uint16_t modifiers) {
+  if (symbol == SDLK_F11) return true;
+  const bool enter = symbol == SDLK_RETURN || symbol == SDLK_KP_ENTER;
+  return enter && (modifiers & KMOD_ALT) != 0 && (modifiers & KMOD_CTRL) == 0;
+}
+
+PictureRect FitPicture(int width, int height) {
+  const int scale = FittingScale(width, height);
+  const int w = kScreenWidth * scale;
+  const int h = kScreenHeight * scale;
+  return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
 int FittingScale(int width, int height) {
   int scale = std::min(width / kScreenWidth, height / kScreenHeight);
   return scale < 1 ? 1 : scale;
@@ -156,8 +178,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(int scale, std::string* error) {
     platform->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_RenderSetLogicalSize(platform->renderer_, kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(platform->renderer_, SDL_TRUE);
+  // Never smaller than one whole picture, so it is never cropped.
+  SDL_SetWindowMinimumSize(platform->window_, kScreenWidth, kScreenHeight);
   platform->texture_ = SDL_CreateTexture(platform->renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (platform->texture_ == nullptr) return fail("cannot make the picture's texture");
@@ -222,7 +244,12 @@ void SdlPlatform::Present(const uint8_t* pixels) {
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  int width = kScreenWidth;
+  int height = kScreenHeight;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const PictureRect fit = FitPicture(width, height);
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }
 
@@ -238,6 +265,12 @@ void SdlPlatform::Pace(bool presentWaited) {
     }
   }
   lastPresent_ = now;
+}
+
+void SdlPlatform::ToggleFullScreen() {
+  const Uint32 flags = fullScreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) == 0) fullScreen_ = !fullScreen_;
+  repaint_ = true;
 }
 
 void SdlPlatform::SetTextMode() {
@@ -272,6 +305,16 @@ void SdlPlatform::PumpEvents() {
       case SDL_KEYDOWN: {
         const uint16_t mod = event.key.keysym.mod;
         textShift_ = (mod & KMOD_SHIFT) != 0;
+        if (TogglesFullScreen(event.key.keysym.sym, mod)) {
+          if (event.key.repeat == 0) ToggleFullScreen();
+          break;
+        }
+        if (const WindowKey own = TranslateProgramKey(event.key.keysym.sym, mod);
+            own.kind == WindowKey::kExtended) {
+          swallowText_ = 0;
+          TypeExtended(own.code, textShift_);
+          break;
+        }
         WindowKey key =
             TranslateWindowKey(event.key.keysym.scancode, (mod & KMOD_NUM) != 0, textShift_);
         swallowText_ = key.swallowText;
@@ -300,8 +343,11 @@ void SdlPlatform::PumpEvents() {
         break;
     }
   }
-  // Closing the window is Esc; it waits for room rather than being lost in a full buffer.
-  if (closeRequested_ && count_ < static_cast<int>(keys_.size())) {
+  // Closing the window is Esc; it waits for room rather than being lost in a full buffer. Two of
+  // them, so that it ends the editor even while the key help is up (the help's Esc only closes
+  // it); when the first ends the editor, the second is never read.
+  if (closeRequested_ && count_ + 2 <= static_cast<int>(keys_.size())) {
+    Type(key::kEscape, false);
     Type(key::kEscape, false);
     closeRequested_ = false;
   }

@@ -32,8 +32,28 @@ struct WindowKey {
 // (as on the PC, where Shift turns the number pad back into cursor keys).
 WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift);
 
+// The program's own keys, by the key the layout names (so Ctrl+Z is where the layout has Z):
+// F1, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z as the extended keys key::kF1, kCtrlZ (Shift for redo) and
+// kCtrlY. Every other key gives kNone and goes through TranslateWindowKey as before.
+WindowKey TranslateProgramKey(SDL_Keycode symbol, uint16_t modifiers);
+
+// F11 and Alt+Enter switch the window between full screen and a window; they belong to the
+// window and are never typed.
+bool TogglesFullScreen(SDL_Keycode symbol, uint16_t modifiers);
+
 // The largest whole factor at which 320 x 200 fits into `width` x `height` (at least 1).
 int FittingScale(int width, int height);
+
+// Where the picture goes in a drawable area: scaled by the largest whole factor that fits and
+// centred, the rest left black.
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureRect&) const = default;
+};
+PictureRect FitPicture(int width, int height);
 
 class SdlPlatform : public Platform {
  public:
@@ -71,6 +91,7 @@ class SdlPlatform : public Platform {
   void Type(uint8_t code, bool shift);
   void TypeExtended(uint8_t scan, bool shift);
   void Present(const uint8_t* pixels);
+  void ToggleFullScreen();
   void Pace(bool presentWaited);
 
   TerminalConsole console_;
@@ -103,6 +124,7 @@ class SdlPlatform : public Platform {
   char swallowText_ = 0;
   bool textShift_ = false;  // Shift at the last key press, for its text-input character
   bool closeRequested_ = false;
+  bool fullScreen_ = false;
 };
 
 }  // namespace kelvo

@@ -11,6 +11,7 @@
 
 #include "../support/actor_builders.h"
 #include "../support/null_platform.h"
+#include "app/main_loop.h"
 
 namespace kelvo {
 namespace {
@@ -43,7 +44,11 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
   const std::string all = Read("tiles020.art");
   EXPECT_EQ(platform.framesShown, 16);
-  EXPECT_EQ(out.str(), "") << "the editor's export prints no summary";
+  EXPECT_EQ(out.str(), "") << "the editor's export keeps standard output clean";
+  // It says what it wrote on standard error, naming the file by its full path.
+  const std::string full = (fs::canonical(dir) / "tiles020.art").string();
+  EXPECT_TRUE(errors.str().starts_with("kelvo: wrote ")) << errors.str();
+  EXPECT_TRUE(errors.str().ends_with(") to " + full + "\n")) << errors.str();
 
   // Limbs hidden or left out in the editor are still exported.
   context->editor.limbHidden.fill(1);
@@ -54,6 +59,7 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
   context->editor.framesPerObject = 5;
   context->automakeMode = true;
   context->actor.settings.endExportFrame = 60;
+  errors.str("");
   ASSERT_TRUE(ExportFromContext(*context, &error)) << error;
   EXPECT_EQ(platform.framesShown, 16 + 16 + 52 * 5);
   EXPECT_TRUE(out.str().starts_with("kelvo: wrote ")) << out.str();
@@ -61,6 +67,36 @@ TEST(ContextExport, TakesTheViewsAndStreamsOfTheRunButNotTheEditorsDisplay) {
 
   fs::current_path(old);
   fs::remove_all(dir);
+}
+
+// The title's "*" follows the model through undo and redo: back at what the files hold, no "*".
+// The help takes keys without touching the model or the title.
+TEST(ContextKeys, TitleFollowsUndoAndRedo) {
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  context->dataDirectory = "model/";
+  testing::AddSquare(context->actor, 0, 0, -60, 0, 30, 20);
+  *context->filesActor = context->actor;
+  RefreshTitle(*context);
+  EXPECT_EQ(context->title, "KELVO - model/");
+  const KeyEvent undo{key::kCtrlZ, true, false};
+  const KeyEvent redo{key::kCtrlZ, true, true};
+  const KeyEvent help{key::kF1, true, false};
+  HandleEditorKey(*context, {'N', false, false});
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, undo);
+  EXPECT_EQ(context->title, "KELVO - model/");
+  EXPECT_FALSE(context->Unsaved());
+  HandleEditorKey(*context, redo);
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, help);
+  EXPECT_TRUE(context->help.open);
+  HandleEditorKey(*context, undo);  // closes the help, undoes nothing
+  EXPECT_FALSE(context->help.open);
+  EXPECT_EQ(context->title, "KELVO - model/ *");
+  HandleEditorKey(*context, {key::kCtrlY, true, false});
+  EXPECT_EQ(context->editor.status.slots[context->editor.currentMessage].text.data(),
+            std::string("nothing to redo"));
 }
 
 }  // namespace

@@ -146,5 +146,61 @@ TEST_F(EditingSession, EscKeepsUnsavedChangesApart) {
   EXPECT_EQ(Recovered().size(), 1u);
 }
 
+// A whole session of every kind of change, a load among them, undone key by key back to its
+// start: the save writes the sample's files byte for byte, and Esc keeps nothing.
+TEST_F(EditingSession, UndoneToItsStartSavesTheSampleAgain) {
+  const fs::path sample = fs::path(KELVO_SOURCE_DIR) / "data" / "sample";
+  ASSERT_EQ(Edit("> . . D N 5 7 r S+Right*3 R S+Ins X Y q i T # ' ~ L > j a a X M O . U / "
+                 "Ctrl+Z*60 S"),
+            1)
+      << errors_.str();
+  for (const auto& entry : fs::directory_iterator(sample)) {
+    EXPECT_EQ(ReadAll(root_ / "model" / entry.path().filename()), ReadAll(entry.path()))
+        << entry.path().filename();
+  }
+  // Only L kept a copy: of the edits it would have replaced. Esc had nothing left to keep.
+  ASSERT_EQ(Recovered().size(), 1u);
+  EXPECT_NE(errors_.str().find("the model had unsaved changes before L read its files; they are "
+                               "kept in " +
+                               Recovered()[0].string()),
+            std::string::npos)
+      << errors_.str();
+  fs::remove_all(Recovered()[0]);
+
+  // Redo after undo brings the session back; Esc then keeps it.
+  ASSERT_EQ(Edit("> D N Ctrl+Z Ctrl+Z Ctrl+Y Ctrl+Shift+Z"), 1) << errors_.str();
+  ASSERT_EQ(Recovered().size(), 1u);
+  const auto kept = Load(Recovered()[0].string());
+  const auto original = Load(model_);
+  EXPECT_EQ(kept->polygonCount[1], original->polygonCount[1]);  // one deleted, one added
+  EXPECT_FALSE(kept->polygons[1][original->polygonCount[1] - 1] ==
+               original->polygons[1][original->polygonCount[1] - 1]);
+}
+
+// Undoing back to what was saved leaves nothing unsaved; undoing past it does.
+TEST_F(EditingSession, UnsavedFollowsTheModelThroughUndo) {
+  ASSERT_EQ(Edit("> N S D Ctrl+Z"), 1) << errors_.str();
+  EXPECT_TRUE(Recovered().empty());
+  ASSERT_EQ(Edit("> N S Ctrl+Z"), 1) << errors_.str();
+  EXPECT_EQ(Recovered().size(), 1u);
+}
+
+// The help takes the keys while it is up: the key that closes it does nothing else.
+TEST_F(EditingSession, KeysThatCloseTheHelpDoNothingElse) {
+  const std::string mesh = ReadAll(root_ / "model" / "uar.dat");
+  ASSERT_EQ(Edit("> F1 D F1 F1 PgDn N F1 Up Esc S"), 1) << errors_.str();
+  EXPECT_EQ(ReadAll(root_ / "model" / "uar.dat"), mesh);
+  EXPECT_TRUE(Recovered().empty());
+}
+
+// E says on standard error what it wrote, with the file's full path.
+TEST_F(EditingSession, ExportKeySaysWhereItsFileWent) {
+  ASSERT_EQ(Edit("E"), 1) << errors_.str();
+  const std::string full = (fs::canonical(root_ / "edit") / "tiles020.art").string();
+  EXPECT_NE(errors_.str().find("kelvo: wrote "), std::string::npos) << errors_.str();
+  EXPECT_NE(errors_.str().find(") to " + full + "\n"), std::string::npos) << errors_.str();
+  EXPECT_EQ(out_.str().find("kelvo: wrote"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvo

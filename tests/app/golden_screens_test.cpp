@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/null_platform.h"
 #include "app/program.h"
+#include "editor/key_help.h"
+#include "model/files.h"
+#include "platform/png_image.h"
 
 namespace kelvo {
 namespace {
@@ -116,6 +120,50 @@ INSTANTIATE_TEST_SUITE_P(
         // Right Bicep alone after a new square was textured, mirrored and bridged.
         Screen{"built_polygons", "> N T m j g +800ms"}),
     [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+
+// Each page of the key help as the editor draws it while the help is up (a scripted run cannot
+// keep it: the Esc that ends the script closes the help first). In the sample's colours.
+class HelpPage : public ::testing::TestWithParam<int> {};
+
+TEST_P(HelpPage, MatchesTheLockedPicture) {
+  const int page = GetParam();
+  ASSERT_LT(page, static_cast<int>(HelpPages().size())) << "fewer pages than pictures";
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  std::string error;
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  ASSERT_TRUE(ReadPalette(context->palette, sample + "palette.dat", &error)) << error;
+  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+  context->help = {.open = true, .page = page};
+  DrawEditorScreenOf(*context);
+  EXPECT_EQ(platform.framesShown, 1);
+
+  const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_page_" +
+                             std::to_string(page + 1) + ".png";
+  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
+                                PaletteRegisters(context->palette), -1, &error))
+        << error;
+  }
+  const std::vector<uint8_t> expected = ReadIndices(golden);
+  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
+  int differing = 0;
+  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
+  EXPECT_EQ(differing, 0) << "page " << page + 1;
+}
+
+TEST(HelpPages, EveryPageHasItsPicture) {
+  const size_t pages = HelpPages().size();
+  for (size_t page = 1; page <= pages + 1; ++page) {
+    const bool exists =
+        std::filesystem::exists(std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_page_" +
+                                std::to_string(page) + ".png");
+    EXPECT_EQ(exists, page <= pages) << "help_page_" << page << ".png";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, HelpPage,
+                         ::testing::Range(0, static_cast<int>(HelpPages().size())));
 
 }  // namespace
 }  // namespace kelvo

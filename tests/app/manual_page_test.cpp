@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/program.h"
 
 namespace kelvo {
 namespace {
@@ -92,6 +93,15 @@ TEST(ManualPage, AnUnknownOptionIsAnsweredWithEveryOption) {
   for (const std::string& option : HelpOptions())
     help.push_back(option.substr(0, option.find(' ')));
   EXPECT_EQ(named, help);
+}
+
+// Where a user first looks, each names the key help and the installed reference card.
+TEST(ManualPage, BannerHelpAndPageNameF1AndTheReferenceCard) {
+  for (const std::string& text : {BannerText(), UsageText(), ReadAll(kPage)}) {
+    EXPECT_NE(text.find("F1"), std::string::npos) << text;
+    EXPECT_NE(text.find("share/doc/kelvo/"), std::string::npos) << text;
+    EXPECT_NE(text.find("keys.md"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ struct Harness {
       return false;
     };
     services.loadActor = [this](Actor&, const TextureBanks&, const std::string& dir, std::string*,
-                                std::vector<std::string>* warnings) {
+                                std::vector<std::string>* warnings, ModelFiles*) {
       log.push_back("LoadActor " + dir);
       warnings->insert(warnings->end(), loadWarnings.begin(), loadWarnings.end());
       return true;
@@ -490,7 +490,7 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
     return true;
   };
   services.loadActor = [](Actor&, const TextureBanks&, const std::string&, std::string*,
-                          std::vector<std::string>*) { return true; };
+                          std::vector<std::string>*, ModelFiles*) { return true; };
   int keys = 0;
   services.handleKey = [&](Context& c, const KeyEvent& k) {
     ++keys;

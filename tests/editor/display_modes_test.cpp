@@ -241,6 +241,56 @@ TEST_F(FileKeys, FailedSaveSaysSoAndKeepsTheOldFiles) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), oldAnimation);
 }
 
+// A folder whose name holds ": " is not cut there on the status line.
+TEST_F(FileKeys, TheStatusLineNamesTheFileWhateverTheFolderIsCalled) {
+  const std::filesystem::path odd = dir_.parent_path() / (dir_.filename().string() + "co: lon");
+  std::filesystem::remove_all(odd);
+  std::filesystem::rename(dir_, odd);
+  dir_ = odd;
+  h_.dataDirectory = odd.string() + "/";
+  std::filesystem::remove(dir_ / "hair.dat");
+  std::filesystem::create_directory(dir_ / "hair.dat");
+  h_.Press("S");
+  EXPECT_EQ(h_.Message(), "not saved: hair.dat");
+  {
+    std::ofstream broken(dir_ / "head.dat", std::ios::trunc);
+    broken << "4 0 0 50\n1 2\n";
+  }
+  h_.Press("L");
+  EXPECT_EQ(h_.Message(), "not loaded: head.dat:3");
+}
+
+// Another editor saved the folder since this one loaded it: S refuses, asks for the model to be
+// kept as a recovery copy, and a second S saves over.
+TEST_F(FileKeys, ASaveOverAnotherProgramsSaveIsRefusedOnceAndKeepsTheModel) {
+  ModelFiles files;
+  std::string error;
+  ASSERT_TRUE(LoadActor(*h_.actor, *h_.textures, h_.dataDirectory, &error, nullptr, &files));
+  auto theirs = std::make_unique<Actor>(*h_.actor);
+  theirs->frameOffset[5].x = 555;
+  ASSERT_TRUE(SaveActor(*theirs, *h_.textures, h_.dataDirectory, &error)) << error;
+
+  h_.actor->frameOffset[3].x = 1234;
+  std::ostringstream errors;
+  Session first{*h_.actor, h_.editor, *h_.textures, h_.dataDirectory, h_.now, &errors, {}};
+  first.files = &files;
+  HandleKey(first, KeyEvent{'S', false, false});
+  EXPECT_FALSE(first.matchesFiles);
+  EXPECT_TRUE(first.requests.keepRecovery);
+  EXPECT_EQ(h_.Message(), "not saved: files changed; S overwrites");
+  EXPECT_EQ(errors.str(), "kelvo: not saved: " + h_.dataDirectory +
+                              "animat.dat: changed on disk since this editor loaded or saved the "
+                              "model (another program saved it?); not saved over it\n"
+                              "kelvo: press S again to save this editor's model over them\n");
+
+  Session second{*h_.actor, h_.editor, *h_.textures, h_.dataDirectory, h_.now, &errors, {}};
+  second.files = &files;
+  HandleKey(second, KeyEvent{'S', false, false});
+  EXPECT_TRUE(second.matchesFiles);
+  EXPECT_FALSE(second.requests.keepRecovery);
+  EXPECT_EQ(h_.Message(), "saved");
+}
+
 TEST_F(FileKeys, FailedLoadKeepsTheActorAndSaysSo) {
   {
     std::ofstream broken(dir_ / "head.dat", std::ios::trunc);

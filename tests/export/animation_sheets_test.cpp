@@ -356,10 +356,13 @@ TEST_F(AnimationSheetsTest, APictureThatCannotBeWrittenReplacesNothing) {
     fs::remove_all(dir_ / "run");
     fs::copy(dir_ / "first", dir_ / "run", fs::copy_options::recursive);
     fs::current_path(dir_ / "run");
-    // Older outputs, told apart from what the export would write.
+    // Older outputs, told apart from what the export would write; the ART file still one.
     for (const auto& entry : fs::recursive_directory_iterator(".")) {
       if (entry.is_regular_file()) std::ofstream(entry.path(), std::ios::binary) << "old";
     }
+    std::string oldArt(16 + 8, '\0');  // version 1, tiles 0 to 0
+    oldArt[0] = 1;
+    std::ofstream("tiles020.art", std::ios::binary) << oldArt << "old";
     fs::remove_all(c.blocked);
     const bool folder = std::string(c.blocked).find('/') == std::string::npos;
     if (folder) {

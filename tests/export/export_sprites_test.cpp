@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -48,6 +49,14 @@ class ExportSpritesTest : public ::testing::Test {
   std::vector<uint8_t> Read(const fs::path& path) const {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // An earlier export, which an export may replace: the header of an ART file of one tile, its
+  // tables, and a recognisable tail.
+  static std::string OldExport() {
+    std::string art(16 + 8, '\0');
+    art[0] = 1;  // version 1, tiles 0 to 0
+    return art + "old export";
   }
 
   static int16_t Le16(const std::vector<uint8_t>& b, size_t at) {
@@ -154,14 +163,14 @@ TEST_F(ExportSpritesTest, StopsCapturingAtTheEndOfTheTables) {
 TEST_F(ExportSpritesTest, AFailedExportKeepsTheOldOutputAndSaysWhy) {
   {
     std::ofstream old("tiles020.art", std::ios::binary);
-    old << "old export";
+    old << OldExport();
   }
   fs::create_directory("tiles000.ar_");  // the stream cannot be created
   std::string error;
   EXPECT_FALSE(ExportSprites(pieces_.Job(), &error));
   EXPECT_NE(error.find("tiles000.ar_"), std::string::npos) << error;
   const std::vector<uint8_t> old = Read("tiles020.art");
-  EXPECT_EQ(std::string(old.begin(), old.end()), "old export");
+  EXPECT_EQ(std::string(old.begin(), old.end()), OldExport());
 }
 
 TEST_F(ExportSpritesTest, PicturesListAndSheetWhenAskedFor) {
@@ -221,7 +230,7 @@ TEST_F(ExportSpritesTest, EmptyResultsStillWriteTheFileAndSaySo) {
   for (const Case& c : cases) {
     {
       std::ofstream old("tiles020.art", std::ios::binary);
-      old << "old export";
+      old << OldExport();
     }
     pieces_.actor->settings.firstExportFrame = c.first;
     pieces_.actor->settings.endExportFrame = c.end;
@@ -266,7 +275,8 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
        "tiles000.ar_: cannot write: File too large"},
       {"the ART file cannot grow", pixels + 2000, "", "tiles020.art: cannot write: File too large"},
       {"the ART file cannot be replaced", 0, "tiles020.art",
-       "tiles020.art: cannot write: not a regular file"},
+       "tiles020.art: not replaced by the export: not a regular file (a directory); the ART file "
+       "(Output_file in actor.dat) may be a new file or an earlier ART file only"},
       {"the contact sheet cannot be written", 0, "png/sheet.png",
        "png/sheet.png: cannot write: not a regular file"},
       {"the tile listing cannot be written", 0, "png/tiles.tsv",
@@ -280,7 +290,7 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
     if (*c.blocked != '\0') {
       fs::create_directory(c.blocked);
     } else {
-      std::ofstream("tiles020.art", std::ios::binary) << "old export";
+      std::ofstream("tiles020.art", std::ios::binary) << OldExport();
     }
     fs::remove("tiles000.ar_");
     const auto before = Files();
@@ -301,19 +311,21 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
 // SIGTERM or SIGHUP part of the way through: the export stops as a failed one does, replacing
 // nothing and leaving no working file or temporary behind.
 TEST_F(ExportSpritesTest, AnEndSignalStopsTheExportAndLeavesTheDirectoryAsItWas) {
-  std::ofstream("tiles020.art", std::ios::binary) << "old export";
+  std::string error;
+  ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << error;  // an earlier ART file
+  fs::remove("tiles000.ar_");
   pieces_.pngDirectory = "png";
   fs::create_directory("png");
   const auto before = Files();
+  const int shownBefore = pieces_.screen.framesShown;
   int asked = 0;
   ExportJob job = pieces_.Job();
   job.endSignal = [&asked] { return ++asked > 40 ? SIGTERM : 0; };
-  std::string error;
   EXPECT_FALSE(ExportSprites(job, &error));
   EXPECT_EQ(error,
             "the export was stopped by SIGTERM; nothing was exported (the old files are as they "
             "were)");
-  EXPECT_GT(pieces_.screen.framesShown, 30) << "it stopped part of the way, not at once";
+  EXPECT_GT(pieces_.screen.framesShown - shownBefore, 30) << "it stopped part of the way";
   EXPECT_EQ(Files(), before);
 }
 
@@ -348,7 +360,7 @@ TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
     c.make();
     {
       std::ofstream old("tiles020.art", std::ios::binary);
-      old << "old export";
+      old << OldExport();
     }
     std::string error;
     bool exported = true;
@@ -358,10 +370,80 @@ TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {
     EXPECT_FALSE(exported) << c.what;
     EXPECT_EQ(error, c.says) << c.what;
     const std::vector<uint8_t> old = Read("tiles020.art");
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old export") << c.what;
+    EXPECT_EQ(std::string(old.begin(), old.end()), OldExport()) << c.what;
     const std::vector<uint8_t> elsewhere = Read("elsewhere.dat");
     EXPECT_EQ(std::string(elsewhere.begin(), elsewhere.end()), "not to be touched") << c.what;
     EXPECT_FALSE(fs::exists("nowhere.dat")) << c.what;
+  }
+}
+
+// The ART file's name comes from actor.dat: the export may create it or replace an earlier ART
+// file, never anything else, and it refuses before it draws anything.
+TEST_F(ExportSpritesTest, TheArtFileReplacesOnlyAnEarlierArtFile) {
+  fs::create_directory("model");
+  std::ofstream("elsewhere.art", std::ios::binary) << OldExport();
+  std::string textures(16 + 8 * 256, '\0');  // a texture file: tiles 0 to 255
+  textures[0] = 1;
+  textures[12] = static_cast<char>(255);
+  std::string version2 = OldExport();
+  version2[0] = 2;
+  auto bytes = [](std::string content) {
+    return [content](const char* name) { std::ofstream(name, std::ios::binary) << content; };
+  };
+  const auto nothing = [](const char*) {};
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* model;  // the model folder
+    std::function<void(const char*)> make;
+    const char* why;  // "" when the export may write it
+  };
+  const Case cases[] = {
+      {"a new name", "tiles020.art", "model/", nothing, ""},
+      {"an earlier export", "tiles020.art", "model/", bytes(OldExport()), ""},
+      {"a texture file elsewhere", "tiles014.art", "model/", bytes(textures), ""},
+      {"a text file", ".bashrc", "model/", bytes("alias"),
+       "not an ART file (5 bytes, shorter than the header of an ART file)"},
+      {"version 2", "tiles020.art", "model/", bytes(version2),
+       "not an ART file (version 2, an ART file has version 1)"},
+      {"tables cut short", "tiles020.art", "model/", bytes(textures.substr(0, 100)),
+       "not an ART file (100 bytes, shorter than the tables of its tiles 0 to 255)"},
+      {"an empty file", "tiles020.art", "model/", bytes(""),
+       "not an ART file (0 bytes, shorter than the header of an ART file)"},
+      {"a link to an ART file", "tiles020.art", "model/",
+       [](const char* n) { fs::create_symlink("elsewhere.art", n); },
+       "it is a symbolic link, which the export never follows or replaces"},
+      {"a directory", "tiles020.art", "model/", [](const char* n) { fs::create_directory(n); },
+       "not a regular file (a directory)"},
+      {"the working file", "tiles000.ar_", "model/", nothing, "it is the export's working file"},
+      {"a mesh file of the model here", "body.dat", "", bytes("mesh"),
+       "it is one of the model's own files"},
+      {"the model's textures here", "tiles014.art", "./", bytes(textures),
+       "it is one of the model's own files"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(c.name);
+    fs::remove("tiles000.ar_");
+    c.make(c.name);
+    const auto before = Files();
+    pieces_.actor->settings.outputName.fill('\0');
+    std::string(c.name).copy(pieces_.actor->settings.outputName.data(), 13);
+    pieces_.actor->settings.endExportFrame = 1;
+    pieces_.dataDirectory = c.model;
+    std::string error;
+    const bool exported = ExportSprites(pieces_.Job(), &error);
+    if (*c.why == '\0') {
+      EXPECT_TRUE(exported) << c.what << ": " << error;
+      EXPECT_EQ(Read(c.name).size(), 4016u + Read("tiles000.ar_").size()) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(exported) << c.what;
+    EXPECT_EQ(error, std::string(c.name) + ": not replaced by the export: " + c.why +
+                         "; the ART file (Output_file in " + c.model +
+                         "actor.dat) may be a new file or an earlier ART file only")
+        << c.what;
+    EXPECT_EQ(Files(), before) << c.what << ": nothing written, nothing left";
+    fs::remove_all(c.name);
   }
 }
 

@@ -38,7 +38,8 @@ struct ExportPieces {
             .out = out,
             .errors = errors,
             .printSummary = printSummary,
-            .streamWaitMs = streamWaitMs};
+            .streamWaitMs = streamWaitMs,
+            .dataDirectory = dataDirectory};
   }
 
   // Large tables live on the heap.
@@ -49,6 +50,7 @@ struct ExportPieces {
   std::string pngDirectory;
   bool printSummary = false;
   int streamWaitMs = kStreamWaitMs;
+  std::string dataDirectory;  // the model folder, whose files the ART file never replaces
   CountingScreen screen;
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
   std::unique_ptr<VideoState> video = std::make_unique<VideoState>();

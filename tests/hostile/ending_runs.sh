@@ -183,7 +183,7 @@ signals() {
 
   # An export waiting for another one's working file.
   rm -rf "$work/out-dir" && mkdir "$work/out-dir" && cd "$work/out-dir" || exit 1
-  echo "old export" >tiles020.art
+  cp "$work/reference/tiles020.art" tiles020.art  # an earlier export
   : >tiles000.ar_
   # The holder's sleep keeps the lock (and would keep this test's output open): both go at the end.
   flock tiles000.ar_ sleep 120 </dev/null >/dev/null 2>&1 &
@@ -203,7 +203,8 @@ signals() {
   [ $took -le 5 ] || fail "SIGTERM to a waiting export: took $took s"
   [[ $err == *"tiles000.ar_: stopped by SIGTERM while waiting for another export; nothing was exported"* ]] ||
     fail "SIGTERM to a waiting export said: $err"
-  [ "$(cat tiles020.art)" = "old export" ] || fail "SIGTERM to a waiting export: tiles020.art changed"
+  cmp -s tiles020.art "$work/reference/tiles020.art" ||
+    fail "SIGTERM to a waiting export: tiles020.art changed"
   [ -z "$(hidden .)" ] || fail "SIGTERM to a waiting export: left: $(hidden .)"
 }
 

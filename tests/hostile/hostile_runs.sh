@@ -129,13 +129,13 @@ links() {
   rm -rf "$work/out" && mkdir "$work/out" && cd "$work/out" || exit 1
   echo "precious" >"$work/elsewhere"
   ln -s "$work/elsewhere" tiles000.ar_
-  echo "old export" >tiles020.art
+  cp "$sample/tiles014.art" tiles020.art  # an earlier ART file, which an export may replace
   run -automake "$work/S"
   [ $status -eq 2 ] || fail "tiles000.ar_ as a link: status $status"
   [[ $err == *"tiles000.ar_: cannot use it as the working file: it is a symbolic link"* ]] ||
     fail "tiles000.ar_ as a link said: $err"
   [ "$(cat "$work/elsewhere")" = precious ] || fail "the file tiles000.ar_ links to was written"
-  [ "$(cat tiles020.art)" = "old export" ] || fail "the old ART file was replaced"
+  cmp -s tiles020.art "$sample/tiles014.art" || fail "the old ART file was replaced"
 
   # A link to an endless device, and a huge sparse file, in place of text files.
   model "$work/S"
@@ -168,13 +168,13 @@ limits() {
   local limit
   for limit in $((stream / 2048)) $(((stream + art) / 2048)); do
     rm -rf "$work/out" && mkdir "$work/out" && cd "$work/out" || exit 1
-    echo "old export" >tiles020.art
+    cp "$sample/tiles014.art" tiles020.art
     out=$( (ulimit -f $limit && exec timeout 60 "$kelvo" -automake "$work/S") </dev/null 2>"$work/err")
     status=$?
     err=$(cat "$work/err")
     [ $status -eq 2 ] || fail "ulimit -f $limit: status $status (153 is death by SIGXFSZ)"
     [[ $err == *": cannot write: File too large" ]] || fail "ulimit -f $limit said: $err"
-    [ "$(cat tiles020.art)" = "old export" ] || fail "ulimit -f $limit: the old ART file was replaced"
+    cmp -s tiles020.art "$sample/tiles014.art" || fail "ulimit -f $limit: the old ART file was replaced"
     [ ! -e tiles000.ar_ ] || fail "ulimit -f $limit: a half-written tiles000.ar_ was left"
     [ -z "$(hidden .)" ] || fail "ulimit -f $limit: left behind: $(hidden .)"
   done
@@ -250,6 +250,7 @@ pictures() {
     fail "the zoomed atlas is no larger than the ART file: the limit would test nothing"
   rm -rf "$work/out" && cp -r "$work/solo" "$work/out" && cd "$work/out" || exit 1
   find . -type f -exec sh -c 'echo old >"$1"' _ {} \;
+  cp "$sample/tiles014.art" tiles020.art  # an earlier ART file, which an export may replace
   rm -f tiles000.ar_
   local before
   before=$(find . -printf '%p %s\n' | sort)
@@ -269,7 +270,7 @@ pictures() {
   [ $status -eq 2 ] || fail "a FIFO for a GIF: status $status"
   [ "$err" = "kelvo: gif/standing-3.gif: cannot write: not a regular file" ] ||
     fail "a FIFO for a GIF said: $err"
-  [ "$(cat tiles020.art)" = old ] || fail "a FIFO for a GIF: the old ART file was replaced"
+  cmp -s tiles020.art "$sample/tiles014.art" || fail "a FIFO for a GIF: the old ART file was replaced"
   [ "$(cat atlas/standing.json)" = old ] || fail "a FIFO for a GIF: the old atlas was replaced"
   [ -z "$(hidden . ; hidden atlas; hidden gif)" ] || fail "a FIFO for a GIF: temporaries left"
 

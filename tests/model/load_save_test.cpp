@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "model/files.h"
 #include "model_test_util.h"
@@ -156,6 +159,75 @@ TEST_F(DataDirectory, FailedSaveLeavesEveryOldFileWhole) {
   // A data directory that does not exist.
   EXPECT_FALSE(SaveActor(*saved_, banks_, dir_.Prefix() + "missing/", &error));
   EXPECT_EQ(error, dir_.Prefix() + "missing/defines.dat: cannot write: No such file or directory");
+}
+
+// Two editors on one folder: a save that finds the files changed since this program's load or
+// save refuses, names them, and lets a second save go over exactly those files.
+TEST_F(DataDirectory, ASaveNeverDestroysAnotherProgramsSaveUnasked) {
+  auto mine = std::make_unique<Actor>();
+  ModelFiles files;
+  std::string error;
+  ASSERT_TRUE(LoadActor(*mine, banks_, dir_.Prefix(), &error, nullptr, &files)) << error;
+  ASSERT_TRUE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files)) << "nothing changed";
+
+  // Another program saves a different model; the same bytes again would change nothing.
+  ASSERT_TRUE(SaveActor(*saved_, banks_, dir_.Prefix(), &error)) << error;
+  ASSERT_TRUE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files)) << "the same bytes";
+  auto theirs = test::RichActor(2);
+  ASSERT_TRUE(SaveActor(*theirs, banks_, dir_.Prefix(), &error)) << error;
+  const auto theirFiles = Snapshot(dir_);
+
+  mine->frameOffset[0].x = 77;
+  EXPECT_FALSE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files));
+  EXPECT_TRUE(files.refusedChanged);
+  EXPECT_TRUE(error.starts_with(dir_.Prefix() + "defines.dat (and ")) << error;
+  EXPECT_TRUE(error.ends_with(
+      " more of the model's files): changed on disk since this editor loaded or saved the model "
+      "(another program saved it?); not saved over it"))
+      << error;
+  EXPECT_EQ(Snapshot(dir_), theirFiles);
+
+  // Changed again meanwhile: refused again. Then a second save goes over what it was told of.
+  test::WriteFile(dir_.Path("gun.dat"), "");
+  EXPECT_FALSE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files));
+  EXPECT_TRUE(files.refusedChanged);
+  ASSERT_TRUE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files)) << error;
+  EXPECT_FALSE(files.refusedChanged);
+  auto loaded = std::make_unique<Actor>();
+  ASSERT_TRUE(LoadActor(*loaded, banks_, dir_.Prefix(), &error)) << error;
+  EXPECT_EQ(loaded->frameOffset[0].x, 77);
+  ASSERT_TRUE(SaveActor(*mine, banks_, dir_.Prefix(), &error, &files)) << "its own save is known";
+}
+
+// A load waits while another program saves the folder, and says so; a save waits for loads.
+TEST_F(DataDirectory, LoadsAndSavesWaitForTheFolder) {
+  std::string error;
+  FolderLock other;
+  ASSERT_TRUE(other.Take(dir_.Prefix(), FolderUse::kWrite, {}, &error)) << error;
+  auto actor = std::make_unique<Actor>();
+  ModelFiles files;
+  std::ostringstream notices;
+  files.wait = {0, &notices};
+  EXPECT_FALSE(LoadActor(*actor, banks_, dir_.Prefix(), &error, nullptr, &files));
+  const std::string folder = dir_.Prefix().substr(0, dir_.Prefix().size() - 1);
+  EXPECT_EQ(error, folder +
+                       ": another program is still saving the model in this folder after 0 s; "
+                       "gave up waiting");
+  EXPECT_EQ(notices.str(), "");
+  EXPECT_FALSE(SaveActor(*saved_, banks_, dir_.Prefix(), &error, &files));
+  EXPECT_TRUE(error.ends_with("gave up waiting")) << error;
+  const auto before = Snapshot(dir_);
+
+  std::thread finish([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.Release();
+  });
+  files.wait = {10000, &notices};
+  const bool loaded = LoadActor(*actor, banks_, dir_.Prefix(), &error, nullptr, &files);
+  finish.join();
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_NE(notices.str().find("waiting for it to finish"), std::string::npos) << notices.str();
+  EXPECT_EQ(Snapshot(dir_), before) << "a save that gave up wrote nothing, left nothing";
 }
 
 TEST(SaveActor, NewFileKeepsTheOldFilesPermissions) {

@@ -101,8 +101,8 @@ TEST(MeshFile, EndsAtZeroOrEndOfFileAndKeepsLeftoverSlots) {
   EXPECT_EQ(actor->polygons[kHead][1].textureScale, 77) << "slots past the count are not cleared";
 }
 
-// Hand-edited files end their list with a line of text: the Polygons before it load, the rest of
-// the file is ignored, and a warning says where.
+// Hand-edited files end their list with a line of text (or a point count of 0): the Polygons
+// before it load, the rest of the file is ignored, and a warning says where.
 TEST(MeshFile, AHeaderThatIsNotANumberEndsTheListWithAWarning) {
   const std::string one = "1 0 0 5\n1\t1\t1\tC1\n0\t0\t0\n";
   std::string full;
@@ -120,7 +120,11 @@ TEST(MeshFile, AHeaderThatIsNotANumberEndsTheListWithAWarning) {
       {one + "-\n", 1, "head.dat:4: the polygon list ends at \"-\""},
       {one + "0x\n", 1, "head.dat:4: the polygon list ends at \"0x\""},
       {full + "end\n", kMaxPolygons, "head.dat:382: the polygon list ends at \"end\""},
-      {one + "0\nend\n", 1, ""},  // a point count of 0 ends it first, without a word
+      // A point count of 0 ends the list too, and says so when more follows.
+      {one + "0\nend\n", 1, "head.dat:4: the polygon list ends at a point count of 0"},
+      {one + "0\n" + one + one, 1, "head.dat:4: the polygon list ends at a point count of 0"},
+      {"\n0\n" + one, 0, "head.dat:2: the polygon list ends at a point count of 0"},
+      {one + "0\n\n  \n", 1, ""},
       {one, 1, ""},
   };
   for (const Case& c : cases) {

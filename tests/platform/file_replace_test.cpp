@@ -149,6 +149,76 @@ TEST_F(FileReplaceTest, SeveralFilesAreWrittenInFullBeforeAnyIsReplaced) {
             (std::map<std::string, std::string>{{"a.dat", "new a"}, {"b.dat", "new b"}}));
 }
 
+// A rename that fails part way (here the last target's name is too long, which only the rename
+// finds; an immutable file below) puts back every file replaced before it.
+TEST_F(FileReplaceTest, ARenameThatFailsPartWayPutsEveryReplacedFileBack) {
+  Write(Path("a.dat"), "old a");
+  Write(Path("b.dat"), "old b");
+  ::chmod(Path("b.dat").c_str(), 0600);
+  const auto before = Entries();
+  struct stat oldA {};
+  ASSERT_EQ(::stat(Path("a.dat").c_str(), &oldA), 0);
+  const std::string tooLong = Path(std::string(300, 'n'));
+  std::string error;
+  EXPECT_FALSE(ReplaceFiles({{Path("a.dat"), "new a"},
+                             {Path("new.dat"), "new"},
+                             {Path("b.dat"), "new b"},
+                             {tooLong, "x"}},
+                            &error));
+  EXPECT_EQ(error, tooLong + ": cannot replace: File name too long");
+  EXPECT_EQ(Entries(), before) << "old files back, the new one gone, no second names left";
+  struct stat a {};
+  ASSERT_EQ(::stat(Path("a.dat").c_str(), &a), 0);
+  EXPECT_EQ(a.st_ino, oldA.st_ino) << "the old file itself is back, not a copy";
+  EXPECT_EQ(a.st_nlink, 1u);
+
+  Write(Path("c.dat"), "old c");
+  if (std::system(("chattr +i '" + Path("c.dat") + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available here";
+  }
+  const auto withC = Entries();
+  const bool replaced = ReplaceFiles(
+      {{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}, {Path("c.dat"), "new c"}}, &error);
+  EXPECT_EQ(std::system(("chattr -i '" + Path("c.dat") + "'").c_str()), 0);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(error, Path("c.dat") + ": cannot replace: Operation not permitted");
+  EXPECT_EQ(Entries(), withC);
+}
+
+// Only the permission bits go to the new file: never setuid, setgid or sticky, also not from a
+// link's target.
+TEST_F(FileReplaceTest, SetuidSetgidAndStickyAreNotHandedOn) {
+  struct Case {
+    const char* name;
+    mode_t old;
+    mode_t saved;
+    bool link;
+  };
+  const Case cases[] = {
+      {"setuid", 04755, 0755, false},
+      {"setgid", 02750, 0750, false},
+      {"sticky", 01644, 0644, false},
+      {"all three", 07777, 0777, false},
+      {"setuid and setgid through a link", 06755, 0755, true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Path(c.link ? "target.dat" : "file.dat");
+    Write(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), c.old), 0) << c.name;
+    if (c.link) fs::create_symlink(file, Path("link.dat"));
+    const std::string target = c.link ? Path("link.dat") : file;
+    std::string error;
+    ASSERT_TRUE(ReplaceFile(target, "new", &error)) << c.name << ": " << error;
+    struct stat saved {};
+    ASSERT_EQ(::lstat(target.c_str(), &saved), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(saved.st_mode)) << c.name;
+    EXPECT_EQ(saved.st_mode & 07777, c.saved) << c.name;
+    fs::remove(Path("file.dat"));
+    fs::remove(Path("link.dat"));
+    fs::remove(Path("target.dat"));
+  }
+}
+
 TEST_F(FileReplaceTest, TheTwoStepsAndWhatAnAbandonedReplacementLeaves) {
   Write(Path("art.dat"), "old");
   std::string error;

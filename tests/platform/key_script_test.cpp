@@ -45,6 +45,10 @@ TEST(KeyScript, Notation) {
       {"Right*3 **2 S+a*10000",
        {Repeated(Key(77, true), 3), Repeated(Key('*'), 2), Repeated(Key('a', false, true), 10000)}},
       {"+40 +250ms +3s +0", {Pause(40), Pause(250), Pause(3000), Pause(0)}},
+      // The program's own keys: extended codes the key map has no row for.
+      {"Ctrl+Z ctrl+y CTRL+SHIFT+Z F1 f1 Ctrl+Z*2",
+       {Key(44, true), Key(21, true), Key(44, true, true), Key(59, true), Key(59, true),
+        Repeated(Key(44, true), 2)}},
   };
   for (const Case& c : cases) {
     std::vector<ScriptStep> steps;
@@ -67,8 +71,8 @@ TEST(KeyScript, RepeatsAreNotExpandedWhenParsed) {
 }
 
 TEST(KeyScript, MistakesNameTheWord) {
-  for (const char* text :
-       {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256", "+99999999s", "ab"}) {
+  for (const char* text : {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256",
+                           "+99999999s", "ab", "Ctrl+X", "Ctrl+", "F2", "Ctrl+Shift+Y"}) {
     std::vector<ScriptStep> steps;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(text, steps, &error)) << text;

@@ -54,6 +54,56 @@ TEST(SdlPlatform, WindowKeysTranslateToTheKeyboardCodes) {
   }
 }
 
+TEST(SdlPlatform, ProgramKeysAndTheFullScreenToggle) {
+  struct Case {
+    SDL_Keycode symbol;
+    uint16_t modifiers;
+    WindowKey::Kind kind;
+    uint8_t code;
+    bool toggles;
+  };
+  const Case cases[] = {
+      {SDLK_F1, KMOD_NONE, WindowKey::kExtended, 59, false},
+      {SDLK_z, KMOD_LCTRL, WindowKey::kExtended, 44, false},
+      {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::kExtended, 44, false},  // Shift: redo
+      {SDLK_y, KMOD_LCTRL, WindowKey::kExtended, 21, false},
+      {SDLK_z, KMOD_NONE, WindowKey::kNone, 0, false},               // z itself comes as text
+      {SDLK_z, KMOD_LCTRL | KMOD_RALT, WindowKey::kNone, 0, false},  // AltGr types
+      {SDLK_x, KMOD_LCTRL, WindowKey::kNone, 0, false},
+      {SDLK_F11, KMOD_NONE, WindowKey::kNone, 0, true},
+      {SDLK_RETURN, KMOD_LALT, WindowKey::kNone, 0, true},
+      {SDLK_KP_ENTER, KMOD_RALT, WindowKey::kNone, 0, true},
+      {SDLK_RETURN, KMOD_NONE, WindowKey::kNone, 0, false},  // Enter stays Enter
+      {SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, WindowKey::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    const WindowKey key = TranslateProgramKey(c.symbol, c.modifiers);
+    EXPECT_EQ(key.kind, c.kind) << c.symbol << " " << c.modifiers;
+    EXPECT_EQ(key.code, c.code) << c.symbol << " " << c.modifiers;
+    EXPECT_EQ(TogglesFullScreen(c.symbol, c.modifiers), c.toggles) << c.symbol;
+  }
+}
+
+TEST(SdlPlatform, ThePictureIsScaledWholeAndCentredNeverCropped) {
+  struct Case {
+    int width, height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {320, 200, {0, 0, 320, 200}},        {1920, 1080, {160, 40, 1600, 1000}},
+      {1366, 768, {203, 84, 960, 600}},    {640, 401, {0, 0, 640, 400}},
+      {2560, 1440, {160, 20, 2240, 1400}}, {1000, 1000, {20, 200, 960, 600}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = FitPicture(c.width, c.height);
+    EXPECT_EQ(r, c.rect) << c.width << " x " << c.height;
+    EXPECT_EQ(r.width % 320, 0);
+    EXPECT_EQ(r.width * 200, r.height * 320);
+    EXPECT_LE(r.x + r.width, c.width);
+    EXPECT_LE(r.y + r.height, c.height);
+  }
+}
+
 TEST(SdlPlatform, ScaleIsTheLargestWholeFactorThatFits) {
   EXPECT_EQ(FittingScale(1920, 1050), 5);
   EXPECT_EQ(FittingScale(1280, 1024), 4);
@@ -67,10 +117,11 @@ void Push(const SDL_Event& event) {
   ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
 }
 
-void PushKey(SDL_Scancode key, uint16_t mod) {
+void PushKey(SDL_Scancode key, uint16_t mod, SDL_Keycode symbol = SDLK_UNKNOWN) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
   event.key.keysym.scancode = key;
+  event.key.keysym.sym = symbol;
   event.key.keysym.mod = mod;
   Push(event);
 }
@@ -120,15 +171,34 @@ TEST(SdlPlatform, OpensPresentsReadsKeysAndShutsDownOnTheDummyDriver) {
   EXPECT_EQ(ReadAll(*p, &shifts), (std::vector<int>{'(', 0, 74, '-', 0, 77, 27}));
   EXPECT_EQ(shifts, (std::vector<bool>{false, false, false, false, true, true, false}));
 
+  // The program's own keys by the layout's symbol; the full-screen keys are the window's.
+  PushKey(SDL_SCANCODE_F1, KMOD_NONE, SDLK_F1);
+  PushKey(SDL_SCANCODE_Z, KMOD_LCTRL, SDLK_z);
+  PushKey(SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, SDLK_z);
+  PushKey(SDL_SCANCODE_Y, KMOD_RCTRL, SDLK_y);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT, SDLK_RETURN);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT, SDLK_RETURN);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN);
+  shifts.clear();
+  EXPECT_EQ(ReadAll(*p, &shifts), (std::vector<int>{0, 59, 0, 44, 0, 44, 0, 21, 13}));
+  EXPECT_EQ(shifts,
+            (std::vector<bool>{false, false, false, false, true, true, false, false, false}));
+  int minW = 0, minH = 0;
+  SDL_GetWindowMinimumSize(p->window(), &minW, &minH);
+  EXPECT_EQ(minW, 320);
+  EXPECT_EQ(minH, 200);
+
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   Push(quit);
-  EXPECT_EQ(ReadAll(*p), (std::vector<int>{27}));  // closing the window is Esc
+  // Closing the window is Esc, twice: it ends the editor even while the key help takes one.
+  EXPECT_EQ(ReadAll(*p), (std::vector<int>{27, 27}));
 
   // A full buffer drops keys, but closing the window still gets through once there is room.
   for (int i = 0; i < 40; ++i) PushText("a");
   Push(quit);
   std::vector<int> expected(32, 'a');
+  expected.push_back(27);
   expected.push_back(27);
   EXPECT_EQ(ReadAll(*p), expected);
 
