@@ -181,6 +181,27 @@ signals() {
   grep -q "SIGHUP: the editor ended as on Esc; the model had no unsaved changes" "$work/out" ||
     fail "SIGHUP to the window said: $(cat "$work/out")"
 
+  # An editor waiting for the model folder, which another program holds to save it.
+  model "$work/M"
+  cd "$work" || exit 1
+  flock -x "$work/M" sleep 120 </dev/null >/dev/null 2>&1 &
+  local saver=$!
+  helpers+=("$saver")
+  sleep 0.3
+  start --keys "a" --clock-step 10 "$work/M"
+  local i
+  for i in $(seq 100); do
+    grep -q "waiting for it" "$work/err" && break
+    sleep 0.1
+  done
+  stop_with TERM
+  pkill -P "$saver"
+  kill "$saver" 2>/dev/null
+  [ $status -eq 2 ] || fail "SIGTERM to an editor waiting for the folder: status $status: $err"
+  [ $took -le 5 ] || fail "SIGTERM to an editor waiting for the folder: took $took s"
+  [[ $err == *"$work/M: stopped by SIGTERM while another program was saving the model in this folder"* ]] ||
+    fail "SIGTERM to an editor waiting for the folder said: $err"
+
   # An export waiting for another one's working file.
   rm -rf "$work/out-dir" && mkdir "$work/out-dir" && cd "$work/out-dir" || exit 1
   cp "$work/reference/tiles020.art" tiles020.art  # an earlier export
