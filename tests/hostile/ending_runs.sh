@@ -53,7 +53,9 @@ kept_in() {
 
 # Starts kelvo in the background in the current folder: $pid, output in $work/out and $work/err.
 start() {
-  timeout 300 "$kelvo" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  : >"$work/out"
+  : >"$work/err"  # emptied here, so that nothing of the run before is taken for this one's
+  timeout 300 "$kelvo" "$@" </dev/null >>"$work/out" 2>>"$work/err" &
   pid=$!
 }
 
@@ -71,6 +73,11 @@ settle() {
 # Sends signal $1 to the run started by `start` and waits for it: $status and $err afterwards,
 # and $took, the seconds it took to end.
 stop_with() {
+  local i
+  for i in $(seq 50); do
+    pgrep -P "$pid" >/dev/null && break
+    sleep 0.1
+  done
   local began=$SECONDS
   pkill -"$1" -P "$pid" 2>/dev/null
   wait "$pid"
