@@ -149,7 +149,8 @@ signals() {
   model "$work/M"
   cd "$work" || exit 1
   local began
-  SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null </dev/null >"$work/out" 2>&1 &
+  : >"$work/out"
+  SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null </dev/null >>"$work/out" 2>&1 &
   pid=$!
   settle 0.5
   began=$SECONDS
@@ -164,8 +165,9 @@ signals() {
   # The space bar typed on the terminal, once the banner asks for it, opens the window; script(1)
   # ends once its input does.
   rm -f "$work/typed" && mkfifo "$work/typed"
+  : >"$work/out"
   SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null <"$work/typed" \
-    >"$work/out" 2>&1 &
+    >>"$work/out" 2>&1 &
   pid=$!
   exec 8>"$work/typed"
   local i
