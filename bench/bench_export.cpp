@@ -1,13 +1,16 @@
 // The cost of the export: one picture, the whole default export and a worst-case Actor, each
 // beside a floor measured in the same run (one clear, one full crop scan, one 64000-byte copy).
+// The export's time per picture is its wall time on every core over the 304 pictures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "export/export.h"
 #include "model/files.h"
@@ -73,7 +76,7 @@ struct Fixture {
     EnterGraphicsMode(video, platform, palette, *frame);
   }
 
-  ExportJob Job() {
+  ExportJob Job(int jobs = DefaultJobs()) {
     return {.actor = *actor,
             .textures = *textures,
             .palette = palette,
@@ -83,7 +86,13 @@ struct Fixture {
             .tiles = *tiles,
             .out = out,
             .errors = out,
-            .printSummary = false};
+            .printSummary = false,
+            .jobs = jobs};
+  }
+
+  // What the program draws with by default: one thread per core.
+  static int DefaultJobs() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxExportJobs);
   }
 
   // Every Limb full: 127 quads each, spread over the figure's height, half of them textured.
@@ -150,6 +159,8 @@ void BM_Floor(benchmark::State& state) {
   for (auto _ : state) FloorOnce(*f.frame, f.platform);
 }
 
+// The whole default export on every core (what the program does), and beside it the same export
+// on one thread: its wall time on all cores as a share of the one-thread time.
 void BM_DefaultExport(benchmark::State& state) {
   Fixture f(false);
   const auto dir =
@@ -162,7 +173,20 @@ void BM_DefaultExport(benchmark::State& state) {
     std::string error;
     if (!ExportSprites(f.Job(), &error)) state.SkipWithError(error.c_str());
   }
+  const double allCores = std::chrono::duration<double>(SteadyClock::now() - start).count() /
+                          static_cast<double>(state.iterations());
   ReportAgainstFloor(state, f, start, 304);
+  constexpr int kOneCoreRounds = 5;
+  const auto oneStart = SteadyClock::now();
+  for (int i = 0; i < kOneCoreRounds; ++i) {
+    std::string error;
+    ExportSprites(f.Job(1), &error);
+  }
+  const double oneCore =
+      std::chrono::duration<double>(SteadyClock::now() - oneStart).count() / kOneCoreRounds;
+  state.counters["threads"] = Fixture::DefaultJobs();
+  state.counters["one_thread_ms"] = oneCore * 1e3;
+  state.counters["x_one_thread"] = allCores / oneCore;
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
 }

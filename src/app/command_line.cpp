@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/new_actor.h"
+#include "export/export.h"
 #include "platform/key_script.h"
 
 namespace kelvo {
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --new DIR, "
+    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --jobs N, --new DIR, "
     "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -166,6 +167,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
         return fail("--views: '" + value + "' is not 5, 7 or 8");
       }
       line.options.views = views;
+    } else if (name == "--jobs") {
+      int jobs = 0;
+      if (!takeValue()) return fail("--jobs needs a number of threads, e.g. --jobs 2");
+      if (!ParseInt(value, 1, kMaxExportJobs, jobs)) {
+        return fail("--jobs: '" + value + "' is not a number of threads from 1 to " +
+                    std::to_string(kMaxExportJobs));
+      }
+      line.options.jobs = jobs;
     } else if (name == "--new") {
       if (!takeValue() || value.empty()) return fail("--new needs the name of a folder");
       line.newDirectory = value;
@@ -305,6 +314,8 @@ std::string UsageText() {
       "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
       "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
+      "  --jobs N           export: draw the pictures on N threads, 1 to 64 (default: one per\n"
+      "                     core); the files are the same whatever N\n"
       "  --new DIR          start an actor of your own: copy the sample actor into DIR (a new\n"
       "                     folder or one without model files) and end; then run: kelvo DIR\n"
       "  --export-gltf FILE write the actor of DIR, meshes, textures and animations, as glTF\n"

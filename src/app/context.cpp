@@ -1,5 +1,8 @@
 #include "app/context.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "render/editor_screen.h"
 #include "render/help_screen.h"
 
@@ -7,6 +10,12 @@ namespace kelvo {
 
 Drawing DrawingOf(Context& context) {
   return {context.frame, context.video, context.gfx, context.render};
+}
+
+int ExportJobs(int requested) {
+  if (requested > 0) return requested;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMaxExportJobs);
 }
 
 ExportJob ExportJobOf(Context& context) {
@@ -25,6 +34,7 @@ ExportJob ExportJobOf(Context& context) {
           .modelView = &context.editor.modelView,
           .animations = context.options.animations,
           .dataDirectory = context.dataDirectory,
+          .jobs = ExportJobs(context.options.jobs),
           .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};
 }
 

@@ -23,6 +23,7 @@ namespace kelvo {
 struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
+  int jobs = 0;              // --jobs N: the export's drawing threads; 0: one per core
   // --atlas, --gif, --zoom N, --fps N
   AnimationOutputs animations{};
 };
@@ -72,6 +73,8 @@ struct Context {
 // a context (context.cpp).
 Drawing DrawingOf(Context& context);
 ExportJob ExportJobOf(Context& context);
+// The export's drawing threads for --jobs (0: one per core, at most kMaxExportJobs).
+int ExportJobs(int requested);
 bool ExportFromContext(Context& context, std::string* error);
 void DrawEditorScreenOf(Context& context);
 

@@ -170,8 +170,62 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
   return true;
 }
 
+void CropPicture(const FrameBuffer& picture, const ScreenBox& within, CroppedPicture& out) {
+  // The box of every pixel that is not background. Its bounds do not depend on the scan order,
+  // so the rows are read along memory.
+  const int top = std::max<int>(within.minY, 0);
+  const int bottom = std::min<int>(within.maxY, kScreenHeight - 1);
+  const int first = std::max<int>(within.minX, 0);
+  const int last = std::min<int>(within.maxX, kScreenWidth - 1);
+  int minX = 319, minY = 199, maxX = 0, maxY = 0;
+  bool any = false;
+  const uint8_t* pixels = picture.pixels.data();
+  for (int y = top; y <= bottom && first <= last; ++y) {
+    const uint8_t* row = pixels + y * kScreenWidth;
+    int left = first;
+    while (left <= last && row[left] == kBackgroundColour) ++left;
+    if (left > last) continue;
+    int right = last;
+    while (row[right] == kBackgroundColour) --right;
+    any = true;
+    minX = std::min(minX, left);
+    maxX = std::max(maxX, right);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  out.any = any;
+  out.box = any ? ScreenBox{static_cast<int16_t>(minX), static_cast<int16_t>(minY),
+                            static_cast<int16_t>(maxX), static_cast<int16_t>(maxY)}
+                : ScreenBox{};
+  out.columns.clear();
+  if (!any) return;
+  // Column by column, each from the top down.
+  out.columns.resize(static_cast<size_t>(maxX - minX + 1) * static_cast<size_t>(maxY - minY + 1));
+  uint8_t* column = out.columns.data();
+  for (int x = minX; x <= maxX; ++x) {
+    for (int y = minY; y <= maxY; ++y) *column++ = pixels[y * kScreenWidth + x];
+  }
+}
+
+void UncropPicture(const CroppedPicture& cropped, const ScreenBox& clear, FrameBuffer& picture) {
+  FillBox(picture, clear, kBackgroundColour);
+  if (!cropped.any) return;
+  const ScreenBox& box = cropped.box;
+  const uint8_t* column = cropped.columns.data();
+  for (int x = box.minX; x <= box.maxX; ++x) {
+    for (int y = box.minY; y <= box.maxY; ++y) picture.pixels[y * kScreenWidth + x] = *column++;
+  }
+}
+
 CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
                            CapturedTile* captured, std::string* error) {
+  CroppedPicture cropped;
+  CropPicture(picture, ScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1}, cropped);
+  return CaptureCropped(writer, cropped, frame, view, captured, error);
+}
+
+CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
+                              int view, CapturedTile* captured, std::string* error) {
   if (view % 8 == 0 && IsAnimationStart(frame)) {
     // Each animation starts on a tile number that is a multiple of ten.
     while ((static_cast<int32_t>(writer.tileSlot) + writer.firstTileNumber) % 10 != 0) {
@@ -181,28 +235,11 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
   const int slot = writer.tileSlot;
   if (slot < 0 || slot >= kTileCapacity) return CaptureOutcome::kNoRoom;
 
-  // The box of every pixel that is not background. Its bounds do not depend on the scan order,
-  // so the rows are read along memory.
-  int minX = 319, minY = 199, maxX = 0, maxY = 0;
-  bool any = false;
-  const uint8_t* pixels = picture.pixels.data();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* row = pixels + y * kScreenWidth;
-    int left = 0;
-    while (left < kScreenWidth && row[left] == kBackgroundColour) ++left;
-    if (left == kScreenWidth) continue;
-    int right = kScreenWidth - 1;
-    while (row[right] == kBackgroundColour) --right;
-    any = true;
-    minX = std::min(minX, left);
-    maxX = std::max(maxX, right);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-
   CapturedTile tile;
   tile.slot = static_cast<int16_t>(slot);
-  if (any) {
+  if (cropped.any) {
+    const int minX = cropped.box.minX, maxX = cropped.box.maxX;
+    const int minY = cropped.box.minY, maxY = cropped.box.maxY;
     tile.width = static_cast<int16_t>(maxX - minX + 1);
     tile.height = static_cast<int16_t>(maxY - minY + 1);
     tile.xOffset = static_cast<int8_t>(static_cast<uint8_t>(kScreenCentreX - (minX + maxX) / 2));
@@ -213,13 +250,8 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
     writer.height[slot] = tile.height;
     writer.animation[slot] = {0, static_cast<uint8_t>(tile.xOffset),
                               static_cast<uint8_t>(tile.yOffset), 0};
-    // Column by column, each from the top down.
-    uint8_t* out = writer.crop.data();
-    for (int x = minX; x <= maxX; ++x) {
-      for (int y = minY; y <= maxY; ++y) *out++ = pixels[y * kScreenWidth + x];
-    }
-    const size_t size = static_cast<size_t>(out - writer.crop.data());
-    if (writer.stream < 0 || !WriteAll(writer.stream, writer.crop.data(), size)) {
+    const size_t size = cropped.columns.size();
+    if (writer.stream < 0 || !WriteAll(writer.stream, cropped.columns.data(), size)) {
       SetError(error, writer.streamPath + ": cannot write: " +
                           (writer.stream < 0 ? std::string(std::strerror(EBADF)) : Reason()));
       return CaptureOutcome::kFailed;

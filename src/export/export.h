@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "gfx/descriptor.h"
 #include "gfx/framebuffer.h"
@@ -56,10 +57,24 @@ struct TileWriter {
   int16_t tileSlot = 0;
   int16_t firstTileNumber = 0;
   std::string streamPath;
-  int stream = -1;                          // the working file's descriptor, -1 when none is held
-  uint64_t streamBytes = 0;                 // pixels appended so far
-  std::array<uint8_t, kFrameBytes> crop{};  // one tile's pixels on their way to the stream
+  int stream = -1;           // the working file's descriptor, -1 when none is held
+  uint64_t streamBytes = 0;  // pixels appended so far
 };
+
+// A picture cropped to the box of its pixels that are not background (nothing when `any` is
+// false), the pixels in that box column by column, each from the top down: the tile stream's
+// order.
+struct CroppedPicture {
+  bool any = false;
+  ScreenBox box;
+  std::vector<uint8_t> columns;
+};
+
+// Crops `picture`, whose pixels outside `within` are all background.
+void CropPicture(const FrameBuffer& picture, const ScreenBox& within, CroppedPicture& out);
+// Writes a cropped picture back into `picture`, which is all background outside `clear`: that box
+// is cleared first, so the picture ends as the one that was cropped.
+void UncropPicture(const CroppedPicture& cropped, const ScreenBox& clear, FrameBuffer& picture);
 
 // How BeginTileStream waits for the working file when another export holds it.
 struct StreamWait {
@@ -83,6 +98,9 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
 // A slot outside the 500 tables is never written: kNoRoom, and nothing changes.
 CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
                            CapturedTile* captured, std::string* error);
+// The same for a picture cropped already.
+CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
+                              int view, CapturedTile* captured, std::string* error);
 
 // The end of the captures. The stream stays held until CloseTileStream.
 bool EndTileStream(TileWriter& writer, std::string* error);
@@ -148,10 +166,16 @@ struct ExportJob {
   AnimationOutputs animations{};
   // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
   std::string dataDirectory = {};
+  // Threads drawing the pictures (each a frame's views at a time, with buffers of its own) while
+  // this one writes them in order; 1: this thread draws them itself. The files are the same.
+  int jobs = 1;
   // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
   // as on a failure, replacing no file.
   std::function<int()> endSignal = nullptr;
 };
+
+// The most threads an export draws with.
+constexpr int kMaxExportJobs = 64;
 
 // Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with
 // a picture directory, the pictures. False (with `error` naming the file and the reason) when a

@@ -55,4 +55,14 @@ constexpr int32_t Div32(int32_t a, int32_t b) {
   return a / b;
 }
 
+// Div32 for a divisor that is not 0, through a double-precision quotient, which is faster where
+// integer division is slow. Exact: the rounding error of the quotient of two 32-bit integers,
+// |a / b| * 2^-53, stays below the distance 1 / |b| from a quotient that is not whole to the
+// next integer, and a whole quotient is exact; so truncating it gives Div32's result (-2^31 / -1
+// included, wrapped through 64 bits).
+inline int32_t Div32NonZero(int32_t a, int32_t b) {
+  return static_cast<int32_t>(
+      static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b)));
+}
+
 }  // namespace kelvo::fixed

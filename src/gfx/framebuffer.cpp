@@ -1,5 +1,6 @@
 #include "gfx/framebuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvo {
@@ -20,6 +21,18 @@ void ClearFrameBuffer255(FrameBuffer& frame) {
 void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour) {
   if (point.x < 0 || point.x >= kScreenWidth || point.y < 0 || point.y >= kScreenHeight) return;
   frame.pixels[point.y * kScreenWidth + point.x] = colour;
+}
+
+void FillBox(FrameBuffer& frame, const ScreenBox& box, uint8_t colour) {
+  const int left = std::max<int>(box.minX, 0);
+  const int right = std::min<int>(box.maxX, kScreenWidth - 1);
+  const int top = std::max<int>(box.minY, 0);
+  const int bottom = std::min<int>(box.maxY, kScreenHeight - 1);
+  if (left > right) return;
+  for (int y = top; y <= bottom; ++y) {
+    std::memset(frame.pixels.data() + y * kScreenWidth + left, colour,
+                static_cast<size_t>(right - left + 1));
+  }
 }
 
 ColourRegisters PaletteRegisters(const Palette& palette) {

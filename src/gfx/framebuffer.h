@@ -26,6 +26,23 @@ struct ScreenPoint {
   int16_t y = 0;
 };
 
+// A box of pixels, bounds inclusive; empty while minX > maxX.
+struct ScreenBox {
+  int16_t minX = kScreenWidth;
+  int16_t minY = kScreenHeight;
+  int16_t maxX = -1;
+  int16_t maxY = -1;
+  bool Empty() const { return minX > maxX || minY > maxY; }
+  void Add(const ScreenBox& other) {
+    if (other.Empty()) return;
+    if (other.minX < minX) minX = other.minX;
+    if (other.minY < minY) minY = other.minY;
+    if (other.maxX > maxX) maxX = other.maxX;
+    if (other.maxY > maxY) maxY = other.maxY;
+  }
+  bool operator==(const ScreenBox&) const = default;
+};
+
 // Row-major, pixel (x, y) at y * 320 + x.
 struct FrameBuffer {
   std::array<uint8_t, kFrameBytes> pixels{};
@@ -39,6 +56,8 @@ void FillWords(void* destination, int16_t count, uint16_t value);
 void ClearFrameBuffer0(FrameBuffer& frame);
 void ClearFrameBuffer255(FrameBuffer& frame);
 void PutPixel(FrameBuffer& frame, ScreenPoint point, uint8_t colour);
+// Sets every pixel of the box (clamped to the screen) to colour.
+void FillBox(FrameBuffer& frame, const ScreenBox& box, uint8_t colour);
 
 // The video part remembers the buffer it was given; PresentFrame shows that one.
 struct VideoState {

@@ -2,7 +2,9 @@
 // by halving, the outline clips, the edge walk into the per-row tables, and the row fills.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "gfx/gfx.h"
@@ -11,8 +13,9 @@ namespace kelvo::raster {
 
 // A vertex of any stage: camera (x, y, z, extras) or screen (x, y, extras). At most 5 words.
 constexpr int kMaxVertexWords = 5;
+// Left uninitialised by default (the rasterizer fills every word it makes); Vertex{} is zero.
 struct Vertex {
-  std::array<int16_t, kMaxVertexWords> w{};
+  std::array<int16_t, kMaxVertexWords> w;
 };
 
 constexpr int kAxisX = 0;
@@ -44,8 +47,36 @@ void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes);
 // Reset, clip in x, and record every edge of the outline.
 void ScanOutline(EdgeTables& edges, const Vertex* screen, int edgeCount, int attributes);
 
-void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour);
-void FillShaded(const EdgeTables& edges, FrameBuffer& frame);
+// With a coverage, the fills write only the pixels it does not hold and add the ones they write.
+void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour,
+              Coverage* coverage = nullptr);
+void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage = nullptr);
+
+// Calls run(a, b) for every run a..b-1 of the pixels left..right of row y that `coverage` does
+// not hold, from left to right.
+template <typename Run>
+void ForEachUncovered(const Coverage& coverage, int y, int left, int right, Run&& run) {
+  const uint64_t* bits = coverage.rows[y].data();
+  int x = left;
+  while (x <= right) {
+    int word = x >> 6;
+    uint64_t open = ~bits[word] & (~uint64_t{0} << (x & 63));
+    while (open == 0) {
+      if (++word == Coverage::kWords) return;
+      open = ~bits[word];
+    }
+    const int a = word * 64 + std::countr_zero(open);
+    if (a > right) return;
+    uint64_t held = bits[word] & (~uint64_t{0} << (a & 63));
+    while (held == 0 && ++word < Coverage::kWords) held = bits[word];
+    const int b = held == 0 ? right + 1 : std::min(word * 64 + std::countr_zero(held), right + 1);
+    run(a, b);
+    x = b;
+  }
+}
+
+// Adds the pixels left..right of row y (left <= right) to the coverage.
+void Cover(Coverage& coverage, int y, int left, int right);
 
 // The plane a texture is laid on: origin (with its u, v offset) and the two axis vectors.
 struct TexturePlane {
@@ -58,7 +89,8 @@ struct TexturePlane {
 // Texels are 2^sizeShift x 2^sizeShift, sizeShift 0..5 (callers check). The numerators are
 // shifted left by coordShift + 10, taken modulo 32 like a 32-bit shift instruction does.
 void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, int edgeCount,
-                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift);
+                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift,
+                  Coverage* coverage = nullptr);
 
 // Outline capacities: a descriptor holds at most 15 entries (14 edges), each clip can double.
 constexpr int kMaxEdges = 14;

@@ -127,12 +127,38 @@ void ResetEdgeTables(EdgeTables& edges) {
   edges.rowRightX.fill(-32768);
   edges.topRow = 32767;
   edges.bottomRow = -32768;
+  edges.rowsClean = true;
 }
 
-void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
-  if (ClipEdgeToScreen(a, b, kAxisY, kBottomEdge).rejected) return;
-  // After both screen clips every coordinate lies on the screen, so the walk below stays inside
-  // the tables.
+namespace {
+
+// Resets the tables, touching only the rows the last outline recorded when the rest is clean.
+void ResetUsedRows(EdgeTables& edges) {
+  if (!edges.rowsClean) {
+    ResetEdgeTables(edges);
+    return;
+  }
+  if (edges.topRow <= edges.bottomRow) {
+    const int top = std::max<int>(edges.topRow, 0);
+    const int bottom = std::min<int>(edges.bottomRow, kScreenHeight - 1);
+    for (int y = top; y <= bottom; ++y) {
+      edges.rowLeftX[y] = 32767;
+      edges.rowRightX[y] = -32768;
+    }
+  }
+  edges.topRow = 32767;
+  edges.bottomRow = -32768;
+}
+
+// Both ends strictly inside 1..upper-1: the clip would replace neither, so it can be skipped.
+bool Inside(int16_t v, int16_t upper) {
+  return v > 0 && v < upper;
+}
+
+// The walk of one edge whose ends lie on the screen, recording `Attributes` extra words. The
+// steps are taken without branches: which way each goes depends on the error term alone.
+template <int Attributes>
+void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b) {
   int x = a.w[kAxisX];
   int y = a.w[kAxisY];
   edges.topRow = std::min<int16_t>(edges.topRow, a.w[kAxisY]);
@@ -147,43 +173,87 @@ void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
   const bool xMajor = std::abs(dx) > std::abs(dy);  // ties walk along y
   const int major = xMajor ? std::abs(dx) : std::abs(dy);
   const int minor = xMajor ? std::abs(dy) : std::abs(dx);
-  const int straightX = xMajor ? stepX : 0;
-  const int straightY = xMajor ? 0 : stepY;
+  // Every step moves along the major axis; a diagonal step (error >= 0) also along the minor.
+  const int majorX = xMajor ? stepX : 0;
+  const int majorY = xMajor ? 0 : stepY;
+  const int minorX = xMajor ? 0 : stepX;
+  const int minorY = xMajor ? stepY : 0;
   int error = 2 * minor - major;
 
   std::array<int32_t, 3> value{};
   std::array<int32_t, 3> delta{};
-  for (int k = 0; k < attributes; ++k) {
+  for (int k = 0; k < Attributes; ++k) {
     value[k] = Shl32(a.w[2 + k], kAttributeFractionBits);
     if (major != 0) {
       delta[k] = Div32(Shl32(Sub16(b.w[2 + k], a.w[2 + k]), kAttributeFractionBits), major);
     }
   }
 
+  int16_t* left = edges.rowLeftX.data();
+  int16_t* right = edges.rowRightX.data();
   for (int i = 0; i <= major; ++i) {
-    if (x < edges.rowLeftX[y]) {
-      edges.rowLeftX[y] = static_cast<int16_t>(x);
-      for (int k = 0; k < attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
-    }
-    if (x > edges.rowRightX[y]) {
-      edges.rowRightX[y] = static_cast<int16_t>(x);
-      for (int k = 0; k < attributes; ++k) edges.rowRightAttr[k][y] = value[k];
-    }
-    if (error >= 0) {
-      x += stepX;
-      y += stepY;
-      error += 2 * minor - 2 * major;
+    if constexpr (Attributes == 0) {
+      left[y] = static_cast<int16_t>(std::min<int>(left[y], x));
+      right[y] = static_cast<int16_t>(std::max<int>(right[y], x));
     } else {
-      x += straightX;
-      y += straightY;
-      error += 2 * minor;
+      if (x < left[y]) {
+        left[y] = static_cast<int16_t>(x);
+        for (int k = 0; k < Attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
+      }
+      if (x > right[y]) {
+        right[y] = static_cast<int16_t>(x);
+        for (int k = 0; k < Attributes; ++k) edges.rowRightAttr[k][y] = value[k];
+      }
     }
-    for (int k = 0; k < attributes; ++k) value[k] = Add32(value[k], delta[k]);
+    const int diagonal = -static_cast<int>(error >= 0);  // all ones or zero
+    x += majorX + (minorX & diagonal);
+    y += majorY + (minorY & diagonal);
+    error += 2 * minor - ((2 * major) & diagonal);
+    for (int k = 0; k < Attributes; ++k) value[k] = Add32(value[k], delta[k]);
   }
 }
 
+void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b, int attributes) {
+  switch (attributes) {
+    case 0:
+      WalkEdge<0>(edges, a, b);
+      break;
+    case 1:
+      WalkEdge<1>(edges, a, b);
+      break;
+    case 2:
+      WalkEdge<2>(edges, a, b);
+      break;
+    default:
+      WalkEdge<3>(edges, a, b);
+      break;
+  }
+}
+
+}  // namespace
+
+void ScanEdge(EdgeTables& edges, Vertex a, Vertex b, int attributes) {
+  if (!Inside(a.w[kAxisY], kBottomEdge) || !Inside(b.w[kAxisY], kBottomEdge)) {
+    if (ClipEdgeToScreen(a, b, kAxisY, kBottomEdge).rejected) return;
+  }
+  // After both screen clips every coordinate lies on the screen, so the walk stays inside the
+  // tables.
+  WalkEdge(edges, a, b, std::clamp(attributes, 0, 3));
+}
+
 void ScanOutline(EdgeTables& edges, const Vertex* screen, int edgeCount, int attributes) {
-  ResetEdgeTables(edges);
+  ResetUsedRows(edges);
+  bool inside = true;
+  for (int i = 0; i <= edgeCount && inside; ++i) inside = Inside(screen[i].w[kAxisX], kRightEdge);
+  if (inside) {
+    // Clipping in x would replace nothing and emit the second end of every edge: the outline
+    // from its second vertex on, closed by that vertex.
+    if (edgeCount > 0) {
+      for (int i = 1; i < edgeCount; ++i) ScanEdge(edges, screen[i], screen[i + 1], attributes);
+      ScanEdge(edges, screen[edgeCount], screen[1], attributes);
+    }
+    return;
+  }
   std::array<Vertex, kMaxScreenEdges + 1> clipped;
   const int count = ClipOutlineInX(screen, edgeCount, clipped.data());
   for (int i = 0; i < count; ++i) ScanEdge(edges, clipped[i], clipped[i + 1], attributes);
@@ -199,30 +269,102 @@ bool RowSpan(const EdgeTables& edges, int y, int& left, int& right) {
 }
 }  // namespace
 
-void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour) {
-  for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
-    int left = 0;
-    int right = 0;
-    if (!RowSpan(edges, y, left, right)) continue;
-    std::memset(frame.pixels.data() + y * kScreenWidth + left, colour,
-                static_cast<size_t>(right - left + 1));
+void Cover(Coverage& coverage, int y, int left, int right) {
+  uint64_t* bits = coverage.rows[y].data();
+  const int first = left >> 6;
+  const int last = right >> 6;
+  const uint64_t from = ~uint64_t{0} << (left & 63);
+  const uint64_t to = ~uint64_t{0} >> (63 - (right & 63));
+  if (first == last) {
+    bits[first] |= from & to;
+  } else {
+    bits[first] |= from;
+    for (int w = first + 1; w < last; ++w) bits[w] = ~uint64_t{0};
+    bits[last] |= to;
+  }
+  coverage.box.Add({static_cast<int16_t>(left), static_cast<int16_t>(y),
+                    static_cast<int16_t>(right), static_cast<int16_t>(y)});
+}
+
+namespace {
+
+constexpr int kShadeBlock = 16;
+
+void ShadeBlock(uint8_t* __restrict pixels, int32_t colour, const int32_t* __restrict offset) {
+  for (int i = 0; i < kShadeBlock; ++i) {
+    pixels[i] = static_cast<uint8_t>(Add32(colour, offset[i]) >> kAttributeFractionBits);
   }
 }
 
-void FillShaded(const EdgeTables& edges, FrameBuffer& frame) {
+// Every pixel left..right of row y held by the coverage.
+bool Covered(const Coverage& coverage, int y, int left, int right) {
+  bool open = false;
+  ForEachUncovered(coverage, y, left, right, [&](int, int) { open = true; });
+  return !open;
+}
+
+}  // namespace
+
+void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour, Coverage* coverage) {
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     int left = 0;
     int right = 0;
     if (!RowSpan(edges, y, left, right)) continue;
-    int32_t colour = edges.rowLeftAttr[0][y];
-    int32_t step = Sub32(edges.rowRightAttr[0][y], colour);
-    // Both ends count, so the right end falls one step short of its own colour.
-    if (right > left) step = Div32(step, right - left + 1);
-    uint8_t* pixel = frame.pixels.data() + y * kScreenWidth + left;
-    for (int x = left; x <= right; ++x) {
-      *pixel++ = static_cast<uint8_t>(colour >> kAttributeFractionBits);
-      colour = Add32(colour, step);
+    uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+    if (coverage == nullptr) {
+      std::memset(row + left, colour, static_cast<size_t>(right - left + 1));
+      continue;
     }
+    ForEachUncovered(*coverage, y, left, right, [&](int a, int b) {
+      std::memset(row + a, colour, static_cast<size_t>(b - a));
+    });
+    Cover(*coverage, y, left, right);
+  }
+}
+
+void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage) {
+  for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
+    int left = 0;
+    int right = 0;
+    if (!RowSpan(edges, y, left, right)) continue;
+    const int32_t start = edges.rowLeftAttr[0][y];
+    uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+    // Worked out only for rows with pixels to write: the step, and the offsets of a block.
+    int32_t step = 0;
+    bool stepKnown = false;
+    std::array<int32_t, kShadeBlock> offset;
+    bool offsetKnown = false;
+    // The colour at x is the left one plus x - left steps, wrapping as the running sum does;
+    // whole blocks of pixels at a time, each pixel from the block's start.
+    auto run = [&](int a, int b) {
+      if (!stepKnown) {
+        step = Sub32(edges.rowRightAttr[0][y], start);
+        // Both ends count, so the right end falls one step short of its own colour.
+        if (right > left) step = Div32(step, right - left + 1);
+        stepKnown = true;
+      }
+      int32_t colour = Add32(start, fixed::Mul32(step, a - left));
+      int x = a;
+      if (b - a >= kShadeBlock && !offsetKnown) {
+        for (int i = 0; i < kShadeBlock; ++i) offset[i] = fixed::Mul32(step, i);
+        offsetKnown = true;
+      }
+      const int32_t blockStep = fixed::Mul32(step, kShadeBlock);
+      for (; x + kShadeBlock <= b; x += kShadeBlock) {
+        ShadeBlock(row + x, colour, offset.data());
+        colour = Add32(colour, blockStep);
+      }
+      for (; x < b; ++x) {
+        row[x] = static_cast<uint8_t>(colour >> kAttributeFractionBits);
+        colour = Add32(colour, step);
+      }
+    };
+    if (coverage == nullptr) {
+      run(left, right + 1);
+      continue;
+    }
+    ForEachUncovered(*coverage, y, left, right, run);
+    Cover(*coverage, y, left, right);
   }
 }
 
@@ -251,10 +393,43 @@ bool AxisUsable(int16_t position) {
   return position >= 0 && position + 3 <= kTextureAxisWords;
 }
 
-}  // namespace
+// Grows the box by the rows the fills just wrote (a row whose ends cross is skipped by them).
+void AddFilledRows(const EdgeTables& edges, ScreenBox& box) {
+  ScreenBox rows;
+  for (int y = std::max<int>(edges.topRow, 0);
+       y <= std::min<int>(edges.bottomRow, kScreenHeight - 1); ++y) {
+    const int left = edges.rowLeftX[y];
+    const int right = edges.rowRightX[y];
+    if (left > right || left < 0 || right >= kScreenWidth) continue;
+    rows.minX = static_cast<int16_t>(std::min<int>(rows.minX, left));
+    rows.maxX = static_cast<int16_t>(std::max<int>(rows.maxX, right));
+    rows.minY = std::min<int16_t>(rows.minY, static_cast<int16_t>(y));
+    rows.maxY = static_cast<int16_t>(y);
+  }
+  box.Add(rows);
+}
 
-void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
-                 const int16_t* axes, const TextureBanks& textures) {
+// Whether every pixel an outline of screen vertices can reach is held already. Only for outlines
+// wholly inside the screen, which no clip changes: their pixels lie in the vertices' box.
+bool OutlineHidden(const Coverage& coverage, const Vertex* screen, int edgeCount) {
+  int minX = kScreenWidth, minY = kScreenHeight, maxX = -1, maxY = -1;
+  for (int i = 0; i <= edgeCount; ++i) {
+    const int x = screen[i].w[0];
+    const int y = screen[i].w[1];
+    if (x <= 0 || x >= raster::kRightEdge || y <= 0 || y >= raster::kBottomEdge) return false;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  for (int y = minY; y <= maxY; ++y) {
+    if (!raster::Covered(coverage, y, minX, maxX)) return false;
+  }
+  return true;
+}
+
+void DrawPolygonOver(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                     const int16_t* axes, const TextureBanks& textures, Coverage* coverage) {
   const int kind = descriptor.kind;
   if (kind != kFlatFill && kind != kShadedFill && kind != kTextureFill) return;
   if (gfx.target == nullptr || !EntriesUsable(descriptor)) return;
@@ -282,6 +457,7 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
     v.w[1] = point[1];
     v.w[2] = point[2];
     for (int k = 1; k < entryWords; ++k) v.w[2 + k] = entry[k];
+    for (int k = kind; k < raster::kMaxVertexWords; ++k) v.w[k] = 0;
     minX = std::min<int>(minX, v.w[0]);
     maxX = std::max<int>(maxX, v.w[0]);
     minY = std::min<int>(minY, v.w[1]);
@@ -301,27 +477,34 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
   }
   if (edgeCount == 0) return;
 
-  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> cameraWords;
-  for (int i = 0; i <= edgeCount; ++i) {
-    std::copy_n(camera[i].w.data(), kind, cameraWords.data() + i * kind);
-  }
-  std::array<int16_t, (raster::kMaxNearEdges + 1) * raster::kMaxVertexWords> screenWords;
-  ProjectPoints(cameraWords.data(), screenWords.data(), static_cast<int16_t>(kind),
-                static_cast<int16_t>(edgeCount + 1));
+  // ProjectPoints, vertex by vertex: every z is at least 10 here.
   std::array<Vertex, raster::kMaxNearEdges + 1> screen;
   for (int i = 0; i <= edgeCount; ++i) {
-    std::copy_n(screenWords.data() + i * (kind - 1), kind - 1, screen[i].w.data());
+    const Vertex& c = camera[i];
+    Vertex& v = screen[i];
+    if (i == edgeCount && c.w == camera[0].w) {
+      v = screen[0];  // the closing copy of the first vertex
+      break;
+    }
+    v.w[0] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[0]} * 256, c.w[2])),
+                          kScreenCentreX);
+    v.w[1] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[1]} * 256, c.w[2])),
+                          kScreenCentreY);
+    for (int j = 3; j < kind; ++j) v.w[j - 1] = c.w[j];
+    for (int j = kind - 1; j < raster::kMaxVertexWords; ++j) v.w[j] = 0;
   }
+
+  if (coverage != nullptr && OutlineHidden(*coverage, screen.data(), edgeCount)) return;
 
   FrameBuffer& frame = *gfx.target;
   switch (kind) {
     case kFlatFill:
       raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 0);
-      raster::FillFlat(gfx.edges, frame, static_cast<uint8_t>(descriptor.flatColour));
+      raster::FillFlat(gfx.edges, frame, static_cast<uint8_t>(descriptor.flatColour), coverage);
       break;
     case kShadedFill:
       raster::ScanOutline(gfx.edges, screen.data(), edgeCount, 1);
-      raster::FillShaded(gfx.edges, frame);
+      raster::FillShaded(gfx.edges, frame, coverage);
       break;
     default: {
       raster::TexturePlane plane;
@@ -333,10 +516,31 @@ void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* po
       std::copy_n(axes + descriptor.uAxis, 3, plane.uAxis.data());
       std::copy_n(axes + descriptor.vAxis, 3, plane.vAxis.data());
       raster::FillTextured(gfx.edges, frame, screen.data(), edgeCount, plane, texels,
-                           descriptor.sizeShift, descriptor.coordShift);
+                           descriptor.sizeShift, descriptor.coordShift, coverage);
       break;
     }
   }
+  AddFilledRows(gfx.edges, gfx.drawn);
+}
+
+}  // namespace
+
+void DrawPolygon(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                 const int16_t* axes, const TextureBanks& textures) {
+  DrawPolygonOver(gfx, descriptor, points, axes, textures, nullptr);
+}
+
+void DrawPolygonBehind(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t* points,
+                       const int16_t* axes, const TextureBanks& textures) {
+  DrawPolygonOver(gfx, descriptor, points, axes, textures, &gfx.coverage);
+}
+
+void ClearCoverage(Coverage& coverage) {
+  for (int y = std::max<int>(coverage.box.minY, 0);
+       y <= std::min<int>(coverage.box.maxY, kScreenHeight - 1); ++y) {
+    coverage.rows[y].fill(0);
+  }
+  coverage.box = ScreenBox{};
 }
 
 }  // namespace kelvo

@@ -1,5 +1,7 @@
 // Perspective-correct texture fill: each pixel's ray is intersected with the polygon's plane,
 // and the texture repeats over that plane in both directions.
+#include <array>
+
 #include "gfx/fixed.h"
 #include "gfx/raster.h"
 
@@ -13,9 +15,6 @@ using fixed::Sub32;
 
 namespace {
 
-// Exact perspective every this many pixels, linear in between. 1: every pixel exact.
-constexpr int kPerspectiveStep = 1;
-
 struct Vec32 {
   int32_t x = 0, y = 0, z = 0;
 };
@@ -28,7 +27,8 @@ int32_t Term(int32_t k, int32_t c) {
 }  // namespace
 
 void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, int edgeCount,
-                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift) {
+                  const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift,
+                  Coverage* coverage) {
   const int32_t mask = (1 << (kAttributeFractionBits + sizeShift)) - 1;
   const int shift = (coordShift + kAttributeFractionBits) & 31;
 
@@ -54,6 +54,36 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
   // Kept across rows: a row whose first ray runs parallel to the plane reuses them.
   int32_t u = 0;
   int32_t v = 0;
+  // The coordinates at a column of a row (row parts pu, pv, pn); false when its ray runs parallel
+  // to the plane, and they stay as they were.
+  auto exactWith = [&](int32_t column, int32_t pu, int32_t pv, int32_t pn) {
+    const int32_t d = Add32(Term(nn.x, column), pn);
+    if (d == 0) return false;
+    u = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
+    v = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+    return true;
+  };
+  // Drawing nearest first, the rows with nothing to write since the coordinates were last worked
+  // out: they are worked out only when a later row needs them, from the latest of these rows
+  // with a ray that is not parallel, at its rightmost such column, as the walk would leave them.
+  struct PendingRow {
+    int32_t pu, pv, pn;
+    int left, right;
+  };
+  std::array<PendingRow, kScreenHeight> pending;
+  int pendingCount = 0;
+  auto settlePending = [&] {
+    for (int i = pendingCount - 1; i >= 0; --i) {
+      const PendingRow& p = pending[i];
+      for (int c = p.right; c >= p.left; --c) {
+        if (exactWith(c - kScreenCentreX, p.pu, p.pv, p.pn)) {
+          pendingCount = 0;
+          return;
+        }
+      }
+    }
+    pendingCount = 0;
+  };
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     const int left = edges.rowLeftX[y];
     const int right = edges.rowRightX[y];
@@ -66,31 +96,56 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
     const int32_t pu = Add32(Term(mu.y, row), mu.z);
     const int32_t pv = Add32(Term(mv.y, row), mv.z);
     const int32_t pn = Add32(Term(nn.y, row), nn.z);
-    auto exactAt = [&](int32_t column) {
-      const int32_t d = Add32(Term(nn.x, column), pn);
-      if (d == 0) return;  // parallel ray: keep the previous coordinates
-      u = Add32(Div32(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
-      v = Add32(Div32(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+    // A parallel ray keeps the previous coordinates.
+    auto exactAt = [&](int32_t column) { exactWith(column, pu, pv, pn); };
+
+    auto texel = [&] {
+      return texels[(((v & mask) >> kAttributeFractionBits) << sizeShift) +
+                    ((u & mask) >> kAttributeFractionBits)];
     };
 
-    exactAt(x);
-    while (x < xEnd) {
-      const int32_t x2 = x + kPerspectiveStep < xEnd ? x + kPerspectiveStep : xEnd;
-      int32_t uStep = u;
-      int32_t vStep = v;
-      exactAt(x2);
-      const int32_t length = x2 - x;
-      const int32_t du = Div32(Sub32(u, uStep), length);
-      const int32_t dv = Div32(Sub32(v, vStep), length);
-      // The span stops one short of x2, so the rightmost pixel of the row is never written.
-      for (; x < x2; ++x) {
-        uStep &= mask;
-        vStep &= mask;
-        *pixel++ = texels[((vStep >> kAttributeFractionBits) << sizeShift) +
-                          (uStep >> kAttributeFractionBits)];
-        uStep = Add32(uStep, du);
-        vStep = Add32(vStep, dv);
+    // Exact at every pixel; the rightmost pixel of the row is never written.
+    if (coverage == nullptr) {
+      exactAt(x);
+      for (; x < xEnd; ++x) {
+        *pixel++ = texel();
+        exactAt(x + 1);
       }
+      continue;
+    }
+
+    // Drawing nearest first: only the pixels not held yet, each with the coordinates the walk
+    // along the whole row has there. Those are exact at the pixel's column, or, where its ray
+    // runs parallel to the plane, at the nearest column before it whose ray does not (the
+    // coordinates carried from the row before when there is none).
+    uint8_t* const rowPixels = pixel - left;
+    int known = left - 1;  // the coordinates hold for this screen column
+    auto seek = [&](int target) {
+      for (int c = target; c > known; --c) {
+        if (exactWith(c - kScreenCentreX, pu, pv, pn)) {
+          pendingCount = 0;
+          known = target;
+          return;
+        }
+      }
+      if (known < left) settlePending();  // nothing of this row yet: the carried ones count
+      known = target;
+    };
+    if (right > left) {
+      ForEachUncovered(*coverage, y, left, right - 1, [&](int a, int b) {
+        seek(a);
+        for (int c = a; c < b; ++c) {
+          rowPixels[c] = texel();
+          exactAt(c + 1 - kScreenCentreX);
+        }
+        known = b;
+      });
+      Cover(*coverage, y, left, right - 1);
+    }
+    if (known >= left) {
+      seek(right);  // what the next row starts from
+    } else {
+      pending[pendingCount++] = {pu, pv, pn, left, right};
     }
   }
 }

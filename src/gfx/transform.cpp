@@ -1,4 +1,7 @@
 // The one rotation matrix and the point-list operations: rotate, translate, project.
+#include <algorithm>
+#include <cstdint>
+
 #include "gfx/fixed.h"
 #include "gfx/gfx.h"
 
@@ -22,16 +25,17 @@ constexpr int32_t kFocalLength = 256;
 
 }  // namespace
 
-void SetRotation(Gfx& gfx, uint8_t alp, uint8_t bet, uint8_t gam) {
+RotationMatrix MakeRotation(const TrigTables& trig, uint8_t alp, uint8_t bet, uint8_t gam) {
   // Written out term by term (not as a product of three matrices): each product is shifted
   // on its own, and the stored poses depend on exactly these roundings.
-  const int32_t sa = gfx.trig.sine[alp];
-  const int32_t ca = gfx.trig.cosine[alp];
-  const int32_t sb = gfx.trig.sine[bet];
-  const int32_t cb = gfx.trig.cosine[bet];
-  const int32_t sc = gfx.trig.sine[gam];
-  const int32_t cc = gfx.trig.cosine[gam];
-  auto& m = gfx.rotation.m;
+  const int32_t sa = trig.sine[alp];
+  const int32_t ca = trig.cosine[alp];
+  const int32_t sb = trig.sine[bet];
+  const int32_t cb = trig.cosine[bet];
+  const int32_t sc = trig.sine[gam];
+  const int32_t cc = trig.cosine[gam];
+  RotationMatrix rotation;
+  auto& m = rotation.m;
   m[0] = Sub32(FixMul(ca, cc), FixMul(sa, FixMul(sb, sc)));
   m[1] = Neg32(FixMul(sa, cb));
   m[2] = Sub32(Neg32(FixMul(ca, sc)), FixMul(sa, FixMul(sb, cc)));
@@ -41,20 +45,89 @@ void SetRotation(Gfx& gfx, uint8_t alp, uint8_t bet, uint8_t gam) {
   m[6] = FixMul(cb, sc);
   m[7] = Neg32(sb);
   m[8] = FixMul(cb, cc);
+  return rotation;
 }
 
-void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, int16_t count) {
-  const auto& m = gfx.rotation.m;
-  // Only the low 16 bits of each shifted product are summed, in 16 bits.
+void SetRotation(Gfx& gfx, uint8_t alp, uint8_t bet, uint8_t gam) {
+  gfx.rotation = MakeRotation(gfx.trig, alp, bet, gam);
+}
+
+namespace {
+
+// Only the low 16 bits of each shifted product are summed, in 16 bits.
+void RotateOne(const std::array<int32_t, 9>& m, int16_t& x, int16_t& y, int16_t& z) {
   auto term = [](int16_t c, int32_t e) { return static_cast<uint16_t>(FixMul(c, e)); };
+  const int16_t px = x;
+  const int16_t py = y;
+  const int16_t pz = z;
+  x = Wrap16(term(px, m[0]) + term(py, m[3]) + term(pz, m[6]));
+  y = Wrap16(term(px, m[1]) + term(py, m[4]) + term(pz, m[7]));
+  z = Wrap16(term(px, m[2]) + term(py, m[5]) + term(pz, m[8]));
+}
+
+}  // namespace
+
+void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, int16_t count) {
   for (int k = 0; k < count; ++k) {
-    const int16_t x = source[3 * k];
-    const int16_t y = source[3 * k + 1];
-    const int16_t z = source[3 * k + 2];
-    destination[3 * k] = Wrap16(term(x, m[0]) + term(y, m[3]) + term(z, m[6]));
-    destination[3 * k + 1] = Wrap16(term(x, m[1]) + term(y, m[4]) + term(z, m[7]));
-    destination[3 * k + 2] = Wrap16(term(x, m[2]) + term(y, m[5]) + term(z, m[8]));
+    int16_t x = source[3 * k];
+    int16_t y = source[3 * k + 1];
+    int16_t z = source[3 * k + 2];
+    RotateOne(gfx.rotation.m, x, y, z);
+    destination[3 * k] = x;
+    destination[3 * k + 1] = y;
+    destination[3 * k + 2] = z;
   }
+}
+
+namespace {
+
+// The low 16 bits of (c * e) >> 14 when e fits 16 bits: the product cannot wrap, and the
+// compiler turns a block of these into 16-bit vector multiplies.
+inline uint16_t Term16(int16_t c, int16_t e) {
+  return static_cast<uint16_t>((int32_t{c} * int32_t{e}) >> 14);
+}
+
+// One block of kBatchBlock points; the three arrays never overlap, which lets the compiler use
+// vector multiplies.
+void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t* __restrict y,
+                 int16_t* __restrict z) {
+  for (int i = 0; i < kBatchBlock; ++i) {
+    const int16_t px = x[i], py = y[i], pz = z[i];
+    x[i] = Wrap16(Term16(px, m[0]) + Term16(py, m[3]) + Term16(pz, m[6]));
+    y[i] = Wrap16(Term16(px, m[1]) + Term16(py, m[4]) + Term16(pz, m[7]));
+    z[i] = Wrap16(Term16(px, m[2]) + Term16(py, m[5]) + Term16(pz, m[8]));
+  }
+}
+
+void TranslateBlock(int16_t* __restrict x, int16_t* __restrict y, int16_t* __restrict z, int16_t dx,
+                    int16_t dy, int16_t dz) {
+  for (int i = 0; i < kBatchBlock; ++i) {
+    x[i] = fixed::Add16(x[i], dx);
+    y[i] = fixed::Add16(y[i], dy);
+    z[i] = fixed::Add16(z[i], dz);
+  }
+}
+
+}  // namespace
+
+void RotateBatch(const RotationMatrix& rotation, int16_t* xs, int16_t* ys, int16_t* zs, int count) {
+  const auto& m = rotation.m;
+  // Built from the trigonometry tables every entry lies within +-32766; a matrix with a wider
+  // entry goes point by point.
+  const bool narrow =
+      std::all_of(m.begin(), m.end(), [](int32_t e) { return e >= INT16_MIN && e <= INT16_MAX; });
+  if (!narrow) {
+    for (int k = 0; k < count; ++k) RotateOne(m, xs[k], ys[k], zs[k]);
+    return;
+  }
+  std::array<int16_t, 9> m16{};
+  for (int i = 0; i < 9; ++i) m16[i] = static_cast<int16_t>(m[i]);
+  for (int b = 0; b < count; b += kBatchBlock) RotateBlock(m16, xs + b, ys + b, zs + b);
+}
+
+void TranslateBatch(int16_t* xs, int16_t* ys, int16_t* zs, int count, int16_t dx, int16_t dy,
+                    int16_t dz) {
+  for (int b = 0; b < count; b += kBatchBlock) TranslateBlock(xs + b, ys + b, zs + b, dx, dy, dz);
 }
 
 void TranslatePoints(const int16_t* source, int16_t* destination, int16_t count, int16_t dx,

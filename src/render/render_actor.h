@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "model/actor.h"
@@ -25,6 +26,25 @@ struct DrawEntry {
   float depthKey = 0.0f;
 };
 
+// Every collected Polygon's counted points (or texture axes) side by side, one array per
+// coordinate, so that each Limb's turns and moves run over all its points at once.
+template <int N>
+struct PointBatch {
+  std::array<int16_t, N> x{};
+  std::array<int16_t, N> y{};
+  std::array<int16_t, N> z{};
+};
+// Room for every point, and for the batch transforms' last block.
+constexpr int kMaxPosedPoints = kMaxDrawEntries * kMaxPoints + kBatchBlock;
+constexpr int kMaxPosedAxes = kMaxDrawEntries * 2 + kBatchBlock;
+
+// Where one collected Polygon's posed points and axes are in the batches.
+struct PosedEntry {
+  int16_t firstPoint = 0;
+  int8_t pointCount = 0;   // the posed points, 0..4
+  int16_t firstAxis = -1;  // -1: its axes were not posed (it is not textured)
+};
+
 // The renderer's one working set, reused by every picture.
 struct RenderWork {
   std::array<DrawEntry, kMaxDrawEntries> drawList{};
@@ -33,10 +53,21 @@ struct RenderWork {
   int16_t drawCount = 0;
   std::array<int16_t, 12> points{};  // posed points, camera space
   std::array<int16_t, 6> axes{};     // posed TextureAxes, U then V
-  // Each collected Polygon's posed points and axes, kept for drawing: posing is deterministic,
-  // so drawing from these gives the pixels a second posing would.
-  std::array<std::array<int16_t, 12>, kMaxDrawEntries> posedPoints{};
-  std::array<std::array<int16_t, 6>, kMaxDrawEntries> posedAxes{};
+  // The posing of the collected Polygons: up to the view (PoseFrame), then through it. Posing
+  // is deterministic, so drawing from these gives the pixels a second posing would.
+  int posedFrame = 0;
+  int posedPointCount = 0;
+  int posedAxisCount = 0;
+  std::array<PosedEntry, kMaxDrawEntries> posed{};
+  PointBatch<kMaxPosedPoints> framePoints;
+  PointBatch<kMaxPosedPoints> viewPoints;
+  PointBatch<kMaxPosedAxes> frameAxes;
+  PointBatch<kMaxPosedAxes> viewAxes;
+  std::array<uint32_t, kMaxDrawEntries> sortKeys{};
+  // The look chosen for each slot of the draw order: -1 for the Polygon's own descriptor, else
+  // an index into lookCopies.
+  std::array<int16_t, kMaxDrawEntries> chosenLook{};
+  std::vector<RenderDescriptor> lookCopies;
 };
 
 // Everything a picture is drawn with: the frame buffer, the video state that shows it, the
@@ -71,6 +102,13 @@ void PosePolygon(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int p
 
 void RenderActor(Gfx& gfx, RenderWork& work, const Actor& actor, const TextureBanks& textures,
                  int frame, const View& view, const LimbFilter& filter, ChooseLook* look);
+
+// RenderActor in two halves, for drawing one frame from several views: PoseFrame collects the
+// Polygons and poses them up to the view; DrawPosedFrame turns them by the view, sorts and draws
+// them. The Actor must be the same, unchanged, in both.
+void PoseFrame(Gfx& gfx, RenderWork& work, const Actor& actor, int frame, const LimbFilter& filter);
+void DrawPosedFrame(Gfx& gfx, RenderWork& work, const Actor& actor, const TextureBanks& textures,
+                    const View& view, ChooseLook* look);
 
 // Fills work.drawOrder from work.drawList: nearest first, equal keys in collection order.
 void SortDrawList(RenderWork& work);

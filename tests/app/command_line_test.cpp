@@ -99,9 +99,10 @@ TEST(CommandLine, TheDataDirectoryMustBeADirectory) {
 
 TEST(CommandLine, OwnOptions) {
   CommandLine line;
-  ASSERT_TRUE(Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3"}, line));
+  ASSERT_TRUE(Parse({"DATA", "--png", "tiles", "--views=7", "--scale", "3", "--jobs", "3"}, line));
   EXPECT_EQ(line.options.pngDirectory, "tiles");
   EXPECT_EQ(line.options.views, 7);
+  EXPECT_EQ(line.options.jobs, 3);
   EXPECT_EQ(line.platform.scale, 3);
   EXPECT_FALSE(line.platform.headless);
 
@@ -115,6 +116,9 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_TRUE(line.platform.headless);
   EXPECT_EQ(line.platform.clockStepMs, -1);
   EXPECT_EQ(line.options.views, 8);
+  EXPECT_EQ(line.options.jobs, 0);  // one per core
+  EXPECT_GE(ExportJobs(0), 1);
+  EXPECT_EQ(ExportJobs(5), 5);
 
   EXPECT_FALSE(line.options.animations.atlas);
   EXPECT_FALSE(line.options.animations.gif);
@@ -161,6 +165,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--frobnicate"}, "unknown option '--frobnicate'; the options are: --help"},
       {{"--views", "6"}, "--views: '6' is not 5, 7 or 8"},
       {{"--views"}, "--views needs"},
+      {{"--jobs", "0"}, "--jobs: '0' is not a number of threads from 1 to 64"},
+      {{"--jobs=65"}, "--jobs: '65'"},
+      {{"--jobs"}, "--jobs needs"},
       {{"--scale", "0"}, "--scale: '0'"},
       {{"--scale", "2x"}, "--scale: '2x'"},
       {{"--clock-step", "-5"}, "--clock-step: '-5'"},
