@@ -32,7 +32,10 @@ std::vector<KeyEvent> Keys(const char* script) {
   std::string error;
   ParseKeyScript(script, steps, &error);
   std::vector<KeyEvent> keys;
-  for (const ScriptStep& step : steps) keys.push_back({step.code, step.extended, step.shift});
+  for (const ScriptStep& step : steps) {
+    for (int32_t i = 0; i < step.repeat; ++i)
+      keys.push_back({step.code, step.extended, step.shift});
+  }
   return keys;
 }
 

@@ -7,13 +7,14 @@ include(GNUInstallDirs)
 install(TARGETS kelvo RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/sample/ DESTINATION share/kelvo/sample)
 
+# The documents keep the source tree's layout (README.md beside docs/), so that every link
+# between them holds where they are installed too.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_SOURCE_DIR}/docs/fidelity.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/fidelity.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # Documents still being written are installed once they exist.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/keys.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
-# The README's picture, where its link looks for it.
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/kelvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

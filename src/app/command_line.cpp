@@ -336,9 +336,13 @@ std::string UsageText() {
   text +=
       "\n"
       "Exit status: 1 when the run ends normally (in both modes), 2 when it fails (a data\n"
-      "file cannot be read, the export cannot write its file, a bad option, no display, a\n"
+      "file cannot be read, the export cannot write its file, a save or load of the editor\n"
+      "failed, unsaved changes could not be kept anywhere, a bad option, no display, a\n"
       "--new that cannot copy, a mesh that cannot be exported or imported). --help,\n"
-      "--version, a --new that copied and a mesh export or import that wrote end with 0.\n";
+      "--version, a --new that copied and a mesh export or import that wrote end with 0.\n"
+      "SIGTERM and SIGHUP end the editor as Esc does: unsaved changes are kept in a new\n"
+      "folder under $XDG_STATE_HOME/kelvo (else ~/.local/state/kelvo; else beside the model\n"
+      "folder, in the current folder or in the temporary folder), and the program says where.\n";
   return text;
 }
 

@@ -34,7 +34,8 @@ ExportJob ExportJobOf(Context& context) {
           .modelView = &context.editor.modelView,
           .animations = context.options.animations,
           .dataDirectory = context.dataDirectory,
-          .jobs = ExportJobs(context.options.jobs)};
+          .jobs = ExportJobs(context.options.jobs),
+          .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};
 }
 
 bool ExportFromContext(Context& context, std::string* error) {

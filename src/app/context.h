@@ -42,12 +42,14 @@ struct Context {
   bool exportRequested = false;
   bool running = false;
   bool failed = false;  // a step failed: the process ends with status 2
+  int endSignal = 0;    // the SIGTERM or SIGHUP the main loop ended on, 0 for none
 
   EditorState editor;
   History history;  // undo and redo of the Actor
   HelpState help;   // the key help, while it is up
   Palette palette{};
   TextureBanks textures;
+  bool texturesLoaded = false;  // false: tiles014.art could not be read, the textures are blank
   Actor actor;
 
   FrameBuffer frame;

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/new_actor.h"
 #include "app/recovery.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
@@ -16,6 +17,13 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
   Platform& platform = context.platform;
   context.running = true;
   while (context.running) {
+    // SIGTERM and SIGHUP end the editor as Esc does, between two passes: a save in progress
+    // has finished. In an automake run the export has not begun, so it failed.
+    if (const int signal = platform.EndRequested(); signal != 0) {
+      context.endSignal = signal;
+      if (context.automakeMode) context.failed = true;
+      break;
+    }
     platform.BeginPass();
     if (platform.KeyWaiting()) {
       uint8_t c = platform.ReadKey();
@@ -47,6 +55,10 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
                   {},
                   false,
                   &context.modelFiles};
+  session.unsaved = context.Unsaved();
+  session.keepReplaced = [&context](const Actor& replaced) {
+    return KeepUnsaved(context, replaced, "the model had unsaved changes before L read its files");
+  };
   if (IsUndoKey(key)) {
     Undo(session, context.history);
   } else if (IsRedoKey(key)) {
@@ -54,6 +66,7 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   } else {
     HandleKeyWithHistory(session, context.history, key);
   }
+  if (session.fileFailed) context.failed = true;
   if (session.matchesFiles) *context.filesActor = context.actor;
   if (session.requests.keepRecovery) KeepRecoveryCopy(context);
   RefreshTitle(context);
@@ -64,15 +77,29 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   if (session.requests.stop) StopMainLoop(context);
 }
 
+bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) {
+  const RecoveryModel model{actor, context.textures, context.palette, context.texturesLoaded,
+                            context.dataDirectory};
+  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  *context.errors << "kelvo: " << RecoveryNotice(what, outcome) << '\n';
+  context.errors->flush();
+  if (!outcome.kept) context.failed = true;
+  return outcome.kept;
+}
+
 void KeepRecoveryCopy(Context& context) {
-  std::string where;
-  std::string error;
+  const RecoveryModel model{context.actor, context.textures, context.palette,
+                            context.texturesLoaded, context.dataDirectory};
+  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
   std::ostream& errors = *context.errors;
-  if (WriteRecovery(context.actor, context.textures, context.dataDirectory, &where, &error)) {
-    errors << "kelvo: this editor's model is kept in " << where << "\n  open it with: kelvo "
-           << where << '\n';
+  if (outcome.kept) {
+    errors << "kelvo: this editor's model is kept "
+           << (outcome.refusals.empty() ? "in " : outcome.place + ", in ") << outcome.folder;
+    for (const std::string& refusal : outcome.refusals) errors << "\n  " << refusal;
+    errors << "\n  open it with: kelvo " << ShellWord(outcome.folder) << '\n';
   } else {
-    errors << "kelvo: this editor's model could not be kept: " << error << '\n';
+    context.failed = true;
+    errors << "kelvo: " << RecoveryNotice("this editor's model was not saved", outcome) << '\n';
   }
   errors.flush();
 }

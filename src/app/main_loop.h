@@ -17,13 +17,19 @@ using HandleKeyFn = std::function<void(Context&, const KeyEvent& key)>;
 // Starts all four timers at one clock reading.
 void StartTimers(Timers& timers, int32_t now);
 
-// Runs passes while context.running stays set. A waiting key is read first; the 0 before an
-// extended key is folded into one call with the scan code and plain 0.
+// Runs passes while context.running stays set and no end signal (SIGTERM, SIGHUP) came: one
+// that did ends the loop before the next pass, and is kept in context.endSignal. A waiting key is
+// read first; the 0 before an extended key is folded into one call with the scan code and plain 0.
 void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKeyFn& handleKey);
 
 // The editor's key handler on the program's state: runs the key's command, then carries out what
 // the command asked of the main loop (stop, export, discard the keys typed ahead).
 void HandleEditorKey(Context& context, const KeyEvent& key);
+
+// Writes `actor` as a recovery copy (see recovery.h) and says on the error stream, after
+// "kelvo: " and `what`, where it went and how to open it; a copy that could not be kept anywhere
+// marks the run as failed. False when it was not kept.
+bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what);
 
 // Writes the Actor as a recovery copy now (a save refused to destroy another program's files)
 // and says on the error stream where it went.

@@ -14,6 +14,7 @@
 #include "model/actor.h"
 #include "model/file_formats.h"
 #include "platform/file_read.h"
+#include "platform/folders.h"
 
 namespace kelvo {
 
@@ -63,35 +64,6 @@ bool WriteAll(int fd, const std::string& content) {
       return false;
     }
     done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// Makes `folder` and its missing parents; `made` gets each folder made, outermost first.
-bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error) {
-  std::vector<std::string> missing;
-  for (std::string at = folder;;) {
-    struct stat info {};
-    if (::lstat(at.c_str(), &info) == 0) break;
-    if (errno != ENOENT) return Fail(error, at + ": " + Reason(errno));
-    missing.push_back(at);
-    const size_t slash = at.find_last_of('/');
-    if (slash == std::string::npos) break;  // the current folder holds it
-    at = Trimmed(at.substr(0, slash + 1));
-  }
-  for (size_t i = missing.size(); i-- > 0;) {
-    const std::string& at = missing[i];
-    if (::mkdir(at.c_str(), 0777) == 0) {
-      made.push_back(at);
-      continue;
-    }
-    const int number = errno;
-    // A parent named twice ("a/../b") or made meanwhile by someone else is fine; DIR is not.
-    struct stat info {};
-    if (number == EEXIST && i > 0 && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      continue;
-    }
-    return Fail(error, at + ": cannot make the folder: " + Reason(number));
   }
   return true;
 }

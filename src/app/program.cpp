@@ -7,6 +7,7 @@
 #include "app/recovery.h"
 #include "model/file_formats.h"
 #include "model/files.h"
+#include "platform/end_signals.h"
 
 namespace kelvo {
 
@@ -75,7 +76,8 @@ void ShowBanner(Platform& platform) {
   const bool waits = platform.ConsoleIsInteractive();
   platform.Print(BannerText(waits));
   if (waits) {
-    while (platform.ReadKey() != ' ') {
+    // SIGTERM or SIGHUP ends the wait too (the console's read gives up on them).
+    while (platform.EndRequested() == 0 && platform.ReadKey() != ' ') {
     }
   }
   while (platform.KeyWaiting()) platform.ReadKey();
@@ -123,6 +125,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
   if (services.out != nullptr) context->out = services.out;
   if (services.errors != nullptr) context->errors = services.errors;
   context->modelFiles.wait.notices = context->errors;
+  context->modelFiles.wait.endSignal = [&ends = *platform] { return ends.EndRequested(); };
 
   // The banner's prompt, where it is shown, leaves the cursor at the end of its line.
   const bool prompted = !context->automakeMode && platform->ConsoleIsInteractive();
@@ -132,20 +135,29 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     promptLineOpen = false;
   };
 
+  // Before the banner waits: SIGTERM and SIGHUP end its wait, and the terminal gets its own
+  // settings back.
+  platform->InstallBreakHook();
   // Whatever is printed from here on (warnings, errors, where unsaved work went) starts on a
   // line of its own.
   if (!context->automakeMode) {
     ShowBanner(*platform);
     promptLineOpen = prompted;
     endPromptLine();
+    if (const int signal = platform->EndRequested(); signal != 0) {
+      Report(services, std::string(EndSignalName(signal)) +
+                           ": ended at the banner, before the model was read; nothing to keep");
+      return kExitNormal;
+    }
   }
   const std::vector<std::string> ignored = IgnoredWordWarnings(line);
   for (const std::string& warning : ignored) Report(services, "warning: " + warning);
   StartTimers(context->editor.timers, platform->Milliseconds());
-  platform->InstallBreakHook();
   std::string texturesError;
-  if (services.loadTextures(context->textures, context->DataPath(kTextureFile), &texturesError) ==
-      0) {
+  context->texturesLoaded =
+      services.loadTextures(context->textures, context->DataPath(kTextureFile), &texturesError) !=
+      0;
+  if (!context->texturesLoaded) {
     PostMessage(context->editor, slot::kTexturesError, platform->Milliseconds());
     Report(services, "warning: error loading textures: " +
                          (texturesError.empty() ? std::string("the texture file was refused")
@@ -184,17 +196,24 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
 
   LeaveGraphicsMode(context->video);
   // Esc never asks and never touches the data files; unsaved work goes where it can be found.
-  // Said after the closing banner, which clears the screen, so that it stays in sight.
+  // Said after the closing banner, which clears the screen, so that it stays in sight. SIGTERM
+  // and SIGHUP end the editor the same way, and say so.
   std::string recoveryNotice;
-  if (!context->automakeMode && context->Unsaved()) {
-    std::string where;
-    if (WriteRecovery(context->actor, context->textures, context->dataDirectory, &where, &error)) {
-      recoveryNotice = "the model had unsaved changes; they are kept in " + where +
-                       "\n  open them with: kelvo " + where;
-    } else {
-      context->failed = true;
-      recoveryNotice = "the model had unsaved changes and they could not be kept: " + error;
+  if (context->endSignal != 0) {
+    recoveryNotice = std::string(EndSignalName(context->endSignal)) +
+                     (context->automakeMode ? ": ended before the export began; nothing exported"
+                                            : ": the editor ended as on Esc");
+    if (!context->automakeMode && !context->Unsaved()) {
+      recoveryNotice += "; the model had no unsaved changes";
     }
+  }
+  if (!context->automakeMode && context->Unsaved()) {
+    const RecoveryModel model{context->actor, context->textures, context->palette,
+                              context->texturesLoaded, context->dataDirectory};
+    const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context->dataDirectory));
+    if (!outcome.kept) context->failed = true;
+    if (!recoveryNotice.empty()) recoveryNotice += "\nkelvo: ";
+    recoveryNotice += RecoveryNotice("the model had unsaved changes", outcome);
   }
   if (!platform->Finish(&error)) {
     context->failed = true;

@@ -1,3 +1,5 @@
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -99,23 +101,39 @@ void SaveModel(Session& s) {
       SetMessageText(s.editor, slot::kFileError, "not saved: files changed; S overwrites");
       PostMessage(s.editor, slot::kFileError, s.now);
       s.requests.keepRecovery = true;
+      s.fileFailed = true;
       return;
     }
     ReportFileError(s, "not saved", error);
+    s.fileFailed = true;
     return;
   }
   s.matchesFiles = true;
   PostMessage(s.editor, slot::kSaved, s.now);
 }
 
-// A failed load leaves the Actor as it was.
+// A failed load leaves the Actor as it was. Changes the files do not hold are kept apart before
+// the load replaces them; when they cannot be, nothing is replaced.
 void LoadModel(Session& s) {
   std::string error;
   std::vector<std::string> warnings;
-  if (!LoadActor(s.actor, s.textures, s.dataDirectory, &error, &warnings, s.files)) {
+  auto loaded = std::make_unique<Actor>(s.actor);
+  // The files' stamp goes with the model it belongs to: kept when the load replaces nothing.
+  const std::optional<ModelFiles> filesBefore =
+      s.files != nullptr ? std::optional<ModelFiles>(*s.files) : std::nullopt;
+  if (!LoadActor(*loaded, s.textures, s.dataDirectory, &error, &warnings, s.files)) {
     ReportFileError(s, "not loaded", error);
+    s.fileFailed = true;
     return;
   }
+  if (s.unsaved && s.keepReplaced && !s.keepReplaced(s.actor)) {
+    if (filesBefore) *s.files = *filesBefore;
+    ReportFileError(s, "not loaded",
+                    "unsaved changes: they could not be kept, so the model was not replaced");
+    s.fileFailed = true;
+    return;
+  }
+  s.actor = *loaded;
   s.editor.modelView.y = s.actor.settings.modelViewY;
   s.editor.modelView.z = s.actor.settings.modelViewZ;
   ApplyColumnRule(s.editor, s.actor);

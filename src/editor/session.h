@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -34,6 +35,13 @@ struct Session {
   bool matchesFiles = false;
   // The model folder as this editor last loaded or saved it (nullptr: no check, default waits).
   ModelFiles* files = nullptr;
+  // Set by a save or load that failed: the run ends with status 2.
+  bool fileFailed = false;
+  // Whether the Actor holds changes its files do not (given with the key).
+  bool unsaved = false;
+  // Keeps a copy of an Actor with unsaved changes where the user finds it and says where, before
+  // a load replaces it; false when no copy could be kept. None: nothing is kept.
+  std::function<bool(const Actor&)> keepReplaced = nullptr;
 };
 
 // The current polygon's entries in the Actor's tables; all null when the reach finds none.

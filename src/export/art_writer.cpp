@@ -15,6 +15,7 @@
 #include "export/export.h"
 #include "model/actor.h"
 #include "model/file_formats.h"
+#include "platform/end_signals.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 
@@ -105,6 +106,12 @@ int TakeWorkingFile(const std::string& path, const StreamWait& wait, std::string
         ::close(fd);
         SetError(error, path + ": another export in this directory still holds it after " +
                             std::to_string(waited / 1000) + " s; nothing was exported");
+        return -1;
+      }
+      if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
+        ::close(fd);
+        SetError(error, path + ": stopped by " + EndSignalName(signal) +
+                            " while waiting for another export; nothing was exported");
         return -1;
       }
       if (!told && wait.notices != nullptr) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ void UncropPicture(const CroppedPicture& cropped, const ScreenBox& clear, FrameB
 struct StreamWait {
   int milliseconds = kStreamWaitMs;
   std::ostream* notices = nullptr;  // told once that the export waits
+  // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the wait gives up on one.
+  std::function<int()> endSignal = nullptr;
 };
 
 enum class CaptureOutcome { kWritten, kNoRoom, kFailed };
@@ -166,6 +169,9 @@ struct ExportJob {
   // Threads drawing the pictures (each a frame's views at a time, with buffers of its own) while
   // this one writes them in order; 1: this thread draws them itself. The files are the same.
   int jobs = 1;
+  // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
+  // as on a failure, replacing no file.
+  std::function<int()> endSignal = nullptr;
 };
 
 // The most threads an export draws with.

@@ -12,6 +12,7 @@
 #include "export/animation_sheets.h"
 #include "export/export.h"
 #include "export/tile_pictures.h"
+#include "platform/end_signals.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -226,7 +227,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
-                       {job.streamWaitMs, &job.errors})) {
+                       {job.streamWaitMs, &job.errors, job.endSignal})) {
     return false;
   }
   HeldStream held(writer);
@@ -253,6 +254,11 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
     const int frame = firstFrame + index;
     FrameSlot& slot = source.Frame(index);
     for (int view = 0; view < framesPerObject; ++view) {
+      if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
+        *error = std::string("the export was stopped by ") + EndSignalName(signal) +
+                 "; nothing was exported (the old files are as they were)";
+        return false;
+      }
       const CroppedPicture& picture = slot.pictures[view];
       if (!shownBefore) {
         ClearFrameBuffer255(frameBuffer);

@@ -292,6 +292,31 @@ std::string FormatAnimation(const Actor& actor) {
   return out;
 }
 
+std::string FormatActorSettings(const ActorSettings& settings) {
+  std::string out;
+  Append(out, "ModelView_z\t%i\nModelView_y\t%i\n", settings.modelViewZ, settings.modelViewY);
+  Append(out, "First_export_frame\t%i\nEnd_export_frame\t%i\n", settings.firstExportFrame,
+         settings.endExportFrame);
+  Append(out, "First_tile_number\t%i\nFirst_tile_slot\t%i\n", settings.firstTileNumber,
+         settings.firstTileSlot);
+  out += "Output_file\t";
+  out += settings.outputName.data();
+  out += '\n';
+  return out;
+}
+
+bool FormatSavedFiles(const Actor& actor, std::vector<NamedContent>* files, std::string* error) {
+  files->clear();
+  files->push_back({kDefinesFile, FormatDefines(actor)});
+  files->push_back({kAnimationFile, FormatAnimation(actor)});
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    NamedContent mesh{kLimbTable[limb].meshFile, {}};
+    if (!FormatMesh(actor, limb, &mesh.content, error)) return false;
+    files->push_back(std::move(mesh));
+  }
+  return true;
+}
+
 bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error) {
   // Where a shaded polygon keeps its colours, the textured layout has these words.
   static constexpr int kTexturedColumn[kMaxPoints] = {0, 3, 64, 64};
@@ -406,6 +431,49 @@ int ParseTextures(std::string_view bytes, TextureBanks& textures) {
     return true;
   };
   return ParseTextures(readAt, "", textures, nullptr);
+}
+
+std::string FormatTextures(const TextureBanks& textures) {
+  std::string out;
+  auto put32 = [&out](uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k) & 255));
+  };
+  auto put16 = [&out](uint16_t v) {
+    out.push_back(static_cast<char>(v & 255));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  auto side = [](int tile) -> uint16_t {
+    return tile < kTextureCount ? 16 : tile < 2 * kTextureCount ? 32 : 0;
+  };
+  put32(1);    // version
+  put32(255);  // tiles
+  put32(0);    // first and last tile number
+  put32(255);
+  for (int table = 0; table < 2; ++table) {
+    for (int tile = 0; tile < 256; ++tile) put16(side(tile));
+  }
+  for (int tile = 0; tile < 256; ++tile) put32(0);  // no animation
+  for (int tile = 0; tile < 2 * kTextureCount; ++tile) {
+    const int size = side(tile);
+    const uint8_t* texels = tile < kTextureCount ? textures.small[tile].data()
+                                                 : textures.large[tile - kTextureCount].data();
+    // Stored column by column.
+    for (int x = 0; x < size; ++x) {
+      for (int y = 0; y < size; ++y) out.push_back(static_cast<char>(texels[y * size + x]));
+    }
+  }
+  return out;
+}
+
+std::string FormatPalette(const Palette& palette) {
+  std::string out;
+  out.reserve(kPaletteBytes);
+  for (const PaletteEntry& colour : palette) {
+    for (int16_t value : {colour.red, colour.green, colour.blue}) {
+      out.push_back(static_cast<char>(static_cast<uint16_t>(value) & 255));
+    }
+  }
+  return out;
 }
 
 bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,

@@ -44,6 +44,18 @@ std::string FormatAnimation(const Actor& actor);
 // 127 or a point count outside 1..4.
 bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error);
 
+// actor.dat as the reader reads it back: the six label-and-number lines and Output_file.
+std::string FormatActorSettings(const ActorSettings& settings);
+
+// A model's name for the file of a save and what goes into it.
+struct NamedContent {
+  std::string name;  // kDefinesFile, kAnimationFile or a mesh file
+  std::string content;
+};
+// The files a save writes, in the order it writes them: defines.dat, animat.dat and the 17
+// meshes. Fails (with `error`) as FormatMesh does.
+bool FormatSavedFiles(const Actor& actor, std::vector<NamedContent>* files, std::string* error);
+
 // Reads `size` bytes at `offset` of a file into `out`; `got` is smaller only at its end. False
 // (with `error`) when the file cannot be read.
 using ReadBytesAt = std::function<bool(uint64_t offset, uint8_t* out, size_t size, size_t* got,
@@ -57,11 +69,17 @@ int ParseTextures(const ReadBytesAt& readAt, const std::string& name, TextureBan
 // The same on a file's bytes in memory.
 int ParseTextures(std::string_view bytes, TextureBanks& textures);
 
+// An ART file of 256 tiles the texture reader reads back as `textures`: tiles 0..9 the small
+// textures, 10..19 the large ones, the rest empty.
+std::string FormatTextures(const TextureBanks& textures);
+
 // The bytes of a palette that are used: red, green, blue for each of the 256 colours.
 constexpr size_t kPaletteBytes = 768;
 
 // 768 bytes of red, green, blue per colour; anything beyond is ignored.
 bool ParsePalette(std::string_view bytes, const std::string& name, Palette& palette,
                   std::string* error);
+// The 768 bytes the reader read the palette from (the low byte of each value).
+std::string FormatPalette(const Palette& palette);
 
 }  // namespace kelvo

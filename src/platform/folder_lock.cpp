@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/end_signals.h"
+
 namespace kelvo {
 
 namespace {
@@ -49,6 +51,14 @@ bool FolderLock::Take(const std::string& directory, FolderUse use, const FolderW
         *error = name + ": another program is still " + holder +
                  " the model in this folder after " + std::to_string(waited / 1000) +
                  " s; gave up waiting";
+      }
+      return false;
+    }
+    if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
+      ::close(fd);
+      if (error != nullptr) {
+        *error = name + ": stopped by " + EndSignalName(signal) + " while another program was " +
+                 holder + " the model in this folder";
       }
       return false;
     }

@@ -5,6 +5,7 @@
 // do not know it.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -17,6 +18,8 @@ constexpr int kFolderWaitMs = 60000;
 struct FolderWait {
   int milliseconds = kFolderWaitMs;
   std::ostream* notices = nullptr;  // told once that it waits, and for what
+  // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the wait gives up on one.
+  std::function<int()> endSignal = nullptr;
 };
 
 enum class FolderUse { kRead, kWrite };
@@ -30,9 +33,9 @@ class FolderLock {
 
   // Locks `directory` (empty for the current one; a trailing '/' is fine): shared for kRead,
   // exclusive for kWrite, waiting as `wait` says while another program holds it the other way.
-  // False only when the wait ran out, with `error` naming the folder. A folder that cannot be
-  // opened or a file system without locks is not locked at all, and the caller goes on as it
-  // would alone: the read or write itself then says what is wrong.
+  // False only when the wait ran out or an end signal ended it, with `error` naming the folder. A
+  // folder that cannot be opened or a file system without locks is not locked at all, and the
+  // caller goes on as it would alone: the read or write itself then says what is wrong.
   bool Take(const std::string& directory, FolderUse use, const FolderWait& wait,
             std::string* error);
   void Release();

@@ -25,20 +25,18 @@ void HeadlessPlatform::SetTextMode() {
 }
 
 int32_t HeadlessPlatform::Milliseconds() {
-  if (config_.clockStepMs >= 0) return steppedClock_;
-  auto elapsed = std::chrono::steady_clock::now() - start_;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+  if (config_.clockStepMs < 0) {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    clock_ = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(clock_)));
 }
 
 void HeadlessPlatform::BeginPass() {
-  if (config_.clockStepMs >= 0) {
-    // The first pass sees the clock the timers started from.
-    if (!firstPass_)
-      steppedClock_ = static_cast<int32_t>(static_cast<uint32_t>(steppedClock_) +
-                                           static_cast<uint32_t>(config_.clockStepMs));
-  }
-  const int32_t now = Milliseconds();
+  // The first pass sees the clock the timers started from.
+  if (config_.clockStepMs >= 0 && !firstPass_) clock_ += config_.clockStepMs;
+  Milliseconds();
+  const int64_t now = clock_;
   if (firstPass_) {
     lastTypedAt_ = now;
     firstPass_ = false;
@@ -50,10 +48,16 @@ void HeadlessPlatform::BeginPass() {
     pendingPause_ += config_.keys[next_].pauseMs;
     ++next_;
   }
-  if (static_cast<int64_t>(now) - lastTypedAt_ < pendingPause_) return;
+  if (now - lastTypedAt_ < pendingPause_) return;
   ScriptStep key;
   key.code = key::kEscape;
-  if (next_ < config_.keys.size()) key = config_.keys[next_++];
+  if (next_ < config_.keys.size()) {
+    key = config_.keys[next_];
+    if (++typedOfStep_ >= key.repeat) {
+      typedOfStep_ = 0;
+      ++next_;
+    }
+  }
   buffered_ = 0;
   readAt_ = 0;
   if (key.extended) buffer_[buffered_++] = key::kExtendedPrefix;

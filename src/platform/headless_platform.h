@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/file_replace.h"
 #include "platform/key_script.h"
 #include "platform/platform.h"
@@ -39,6 +40,7 @@ class HeadlessPlatform : public Platform {
   void InstallBreakHook() override {
     IgnoreConsoleBreak();
     IgnoreFileSizeSignal();
+    CatchEndSignals();
   }
   int32_t Milliseconds() override;
 
@@ -49,13 +51,16 @@ class HeadlessPlatform : public Platform {
   HeadlessConfig config_;
   TerminalConsole console_;
   std::chrono::steady_clock::time_point start_;
-  int32_t steppedClock_ = 0;
+  // The clock in 64 bits, so the script's timing never wraps (a long pause, a large step);
+  // Milliseconds() hands out its low 32 bits, which wrap as the editor's timers expect.
+  int64_t clock_ = 0;
   bool firstPass_ = true;
 
   bool graphics_ = false;
   size_t next_ = 0;           // next script step
+  int32_t typedOfStep_ = 0;   // how many of its repeats were typed
   int64_t pendingPause_ = 0;  // pauses met since the last key was typed
-  int32_t lastTypedAt_ = 0;
+  int64_t lastTypedAt_ = 0;
 
   // The keyboard buffer: at most one typed key (two bytes for an extended key).
   std::array<uint8_t, 2> buffer_{};

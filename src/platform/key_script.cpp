@@ -136,6 +136,7 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptStep>& steps, std::
       }
     }
     ScriptStep step;
+    step.repeat = repeat;
     if (key.size() > 2 && (key[0] == 'S' || key[0] == 's') && key[1] == '+') {
       step.shift = true;
       key.remove_prefix(2);
@@ -144,7 +145,7 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptStep>& steps, std::
       key = "ctrl+z";
     }
     if (!ParseKey(key, step)) return fail("not a key name (see --help for the notation)");
-    steps.insert(steps.end(), static_cast<size_t>(repeat), step);
+    steps.push_back(step);
   }
   return true;
 }

@@ -16,10 +16,13 @@ struct ScriptStep {
   bool extended = false;  // read as 0 followed by the scan code
   bool shift = false;     // Shift held while the key is handled
   int32_t pauseMs = 0;    // kPause: time that passes before the next key is typed
+  int32_t repeat = 1;     // kKey: typed this many times in a row (KEY*N)
   bool operator==(const ScriptStep&) const = default;
 };
 
-// False with `error` naming the offending word and what is wrong with it.
+// One step per word, so a script never takes more memory than its text: a repeat (KEY*N) stays
+// one step that the keyboard types N times. False with `error` naming the offending word and
+// what is wrong with it.
 bool ParseKeyScript(std::string_view text, std::vector<ScriptStep>& steps, std::string* error);
 
 // The notation, for --help.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/end_signals.h"
 #include "platform/video.h"
 
 namespace kelvo {
@@ -25,9 +26,14 @@ class Platform : public VideoOut {
   // False when nobody can answer a prompt (standard input or output is not a terminal).
   virtual bool ConsoleIsInteractive() = 0;
 
-  // Makes a console break (Ctrl-C) do nothing, and a write past the file-size limit an error
-  // instead of the end of the program.
+  // Makes a console break (Ctrl-C) do nothing, a write past the file-size limit an error
+  // instead of the end of the program, and SIGTERM and SIGHUP a request to end as Esc does
+  // (EndRequested).
   virtual void InstallBreakHook() = 0;
+
+  // The end signal (SIGTERM, SIGHUP) caught since InstallBreakHook, 0 for none. The main loop
+  // ends on it; a wait gives up on it.
+  virtual int EndRequested() { return EndSignalCaught(); }
 
   // Milliseconds since program start.
   virtual int32_t Milliseconds() = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -75,6 +76,7 @@ class SdlPlatform : public Platform {
   void InstallBreakHook() override {
     IgnoreConsoleBreak();
     IgnoreFileSizeSignal();
+    CatchEndSignals();
   }
   int32_t Milliseconds() override;
   void BeginPass() override;

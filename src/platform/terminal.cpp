@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/end_signals.h"
+
 namespace kelvo {
 
 TerminalConsole::TerminalConsole() : clearable_(isatty(STDOUT_FILENO) != 0) {
@@ -51,6 +53,7 @@ uint8_t TerminalConsole::ReadKey() {
   EnterRawMode();
   unsigned char byte = 0;
   for (;;) {
+    if (!WaitForInputOrEndSignal(STDIN_FILENO)) return ' ';
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) continue;

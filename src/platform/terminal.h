@@ -21,8 +21,9 @@ class TerminalConsole {
 
   // Never blocks. Nothing is ever waiting on a console that is not interactive.
   bool KeyWaiting();
-  // Blocks until a byte arrives. A terminal that has gone away answers with a space, so a prompt
-  // waiting for the space bar cannot hang.
+  // Blocks until a byte arrives. A terminal that has gone away, and an end signal (SIGTERM,
+  // SIGHUP) caught meanwhile, answer with a space, so a prompt waiting for the space bar cannot
+  // hang.
   uint8_t ReadKey();
 
   // Clears the screen and homes the cursor (only when standard output is a terminal, so a

@@ -147,7 +147,14 @@ TEST_F(EditingSession, UndoneToItsStartSavesTheSampleAgain) {
               testing::ReadWholeFile(entry.path()))
         << entry.path().filename();
   }
-  EXPECT_TRUE(Recovered().empty());
+  // Only L kept a copy: of the edits it would have replaced. Esc had nothing left to keep.
+  ASSERT_EQ(Recovered().size(), 1u);
+  EXPECT_NE(errors_.str().find("the model had unsaved changes before L read its files; they are "
+                               "kept in " +
+                               Recovered()[0].string()),
+            std::string::npos)
+      << errors_.str();
+  fs::remove_all(Recovered()[0]);
 
   // Redo after undo brings the session back; Esc then keeps it.
   ASSERT_EQ(Edit("> D N Ctrl+Z Ctrl+Z Ctrl+Y Ctrl+Shift+Z"), 1) << errors_.str();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <sstream>
@@ -30,6 +32,7 @@ struct PlatformRecord {
   std::string finishError;
   int32_t clock = 1234;
   int passes = 0;
+  int endSignalAfterPass = -1;  // from then on EndRequested() answers SIGTERM
 };
 
 class RecordingPlatform : public Platform {
@@ -61,6 +64,9 @@ class RecordingPlatform : public Platform {
   }
   bool ConsoleIsInteractive() override { return r_.interactive; }
   void InstallBreakHook() override { r_.log.push_back("InstallBreakHook"); }
+  int EndRequested() override {
+    return r_.endSignalAfterPass >= 0 && r_.passes >= r_.endSignalAfterPass ? SIGTERM : 0;
+  }
   int32_t Milliseconds() override { return r_.clock; }
   void BeginPass() override {
     ++r_.passes;
@@ -153,9 +159,10 @@ TEST(Program, InteractiveStartUpRunsInItsFixedOrder) {
   Harness h;
   h.record.typed = {{}, {27}};
   EXPECT_EQ(h.Run({"DATA"}), 1);
-  const Log expected = {"ClearConsole",
+  // The break hook comes before the banner: SIGTERM and SIGHUP end the banner's wait.
+  const Log expected = {"InstallBreakHook",
+                        "ClearConsole",
                         "Banner",
-                        "InstallBreakHook",
                         "LoadTextures DATA/tiles014.art",
                         "ReadPalette DATA/palette.dat",
                         "LoadActor DATA/",
@@ -287,7 +294,8 @@ TEST(Program, IgnoredWordsAndTheTexturesErrorAreSaidOnStandardError) {
             "or directory; the textures stay blank\n");
   EXPECT_EQ(h.currentMessage, slot::kTexturesError) << "the status line still shows it";
   // The banner was shown first (it clears the screen), then the warnings.
-  EXPECT_EQ(h.log.front(), "ClearConsole");
+  ASSERT_GE(h.log.size(), 2u);
+  EXPECT_EQ(h.log[1], "ClearConsole");
 
   Harness automake;
   automake.textures = 0;
@@ -296,6 +304,34 @@ TEST(Program, IgnoredWordsAndTheTexturesErrorAreSaidOnStandardError) {
   EXPECT_EQ(automake.errors.str(),
             "kelvo: warning: error loading textures: tiles014.art: cannot read: not a regular file "
             "(a FIFO); the textures stay blank\n");
+}
+
+// SIGTERM (or SIGHUP) ends the editor between two passes as Esc would, says so, and ends the
+// banner's wait; an automake run it stops before the export has failed.
+TEST(Program, AnEndSignalEndsTheRunBetweenPasses) {
+  Harness editor;
+  editor.record.typed = {{'x'}, {'y'}, {'z'}};
+  editor.record.endSignalAfterPass = 1;
+  EXPECT_EQ(editor.Run({"DATA"}), 1);
+  EXPECT_EQ(editor.handled, (std::vector<std::pair<uint16_t, uint16_t>>{{'x', 1}}));
+  EXPECT_EQ(editor.errors.str(),
+            "kelvo: SIGTERM: the editor ended as on Esc; the model had no unsaved changes\n");
+  EXPECT_EQ(editor.log.back(), "Banner") << "the closing banner, which does not wait";
+
+  Harness automake;
+  automake.record.endSignalAfterPass = 0;
+  EXPECT_EQ(automake.Run({"-automake"}), 2);
+  EXPECT_EQ(std::count(automake.log.begin(), automake.log.end(), "ExportSprites"), 0);
+  EXPECT_EQ(automake.errors.str(),
+            "kelvo: SIGTERM: ended before the export began; nothing exported\n");
+
+  Harness banner;
+  banner.record.interactive = true;
+  banner.record.endSignalAfterPass = 0;
+  EXPECT_EQ(banner.Run({"DATA"}), 1);
+  EXPECT_EQ(banner.log, (Log{"InstallBreakHook", "ClearConsole", "Banner"}));
+  EXPECT_EQ(banner.errors.str(),
+            "kelvo: SIGTERM: ended at the banner, before the model was read; nothing to keep\n");
 }
 
 TEST(Program, ABannerThatDoesNotWaitShowsNoPrompt) {

@@ -87,9 +87,11 @@ class EditorHarness {
         now += step.pauseMs;
         continue;
       }
-      Session session{*actor, editor, *textures, dataDirectory, now, nullptr, {}};
-      HandleKey(session, KeyEvent{step.code, step.extended, step.shift});
-      requests = session.requests;
+      for (int32_t i = 0; i < step.repeat; ++i) {
+        Session session{*actor, editor, *textures, dataDirectory, now, nullptr, {}};
+        HandleKey(session, KeyEvent{step.code, step.extended, step.shift});
+        requests = session.requests;
+      }
     }
   }
 

@@ -40,15 +40,17 @@ class HistoryHarness {
     ASSERT_TRUE(ParseKeyScript(script, steps, &error)) << error;
     for (const ScriptStep& step : steps) {
       if (step.kind == ScriptStep::kPause) continue;
-      now += 10;
-      Session session{*actor, editor, *textures, dataDirectory, now, nullptr, {}};
-      const KeyEvent key{step.code, step.extended, step.shift};
-      if (IsUndoKey(key)) {
-        Undo(session, history);
-      } else if (IsRedoKey(key)) {
-        Redo(session, history);
-      } else {
-        HandleKeyWithHistory(session, history, key);
+      for (int32_t repeat = 0; repeat < step.repeat; ++repeat) {
+        now += 10;
+        Session session{*actor, editor, *textures, dataDirectory, now, nullptr, {}};
+        const KeyEvent key{step.code, step.extended, step.shift};
+        if (IsUndoKey(key)) {
+          Undo(session, history);
+        } else if (IsRedoKey(key)) {
+          Redo(session, history);
+        } else {
+          HandleKeyWithHistory(session, history, key);
+        }
       }
     }
   }

@@ -45,7 +45,9 @@ std::vector<KeyId> KeysOf(const std::string& token) {
   EXPECT_TRUE(ParseKeyScript(script, steps, &error)) << token << ": " << error;
   for (const ScriptStep& step : steps) {
     // Shift counts only for the extended keys.
-    keys.emplace_back(step.code, step.extended, step.extended && step.shift);
+    for (int32_t i = 0; i < step.repeat; ++i) {
+      keys.emplace_back(step.code, step.extended, step.extended && step.shift);
+    }
   }
   return keys;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -296,6 +297,27 @@ TEST_F(ExportSpritesTest, AFailedExportLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(error, c.says) << c.what;
     EXPECT_EQ(Files(), before) << c.what;
   }
+}
+
+// SIGTERM or SIGHUP part of the way through: the export stops as a failed one does, replacing
+// nothing and leaving no working file or temporary behind.
+TEST_F(ExportSpritesTest, AnEndSignalStopsTheExportAndLeavesTheDirectoryAsItWas) {
+  std::string error;
+  ASSERT_TRUE(ExportSprites(pieces_.Job(), &error)) << error;  // an earlier ART file
+  fs::remove("tiles000.ar_");
+  pieces_.pngDirectory = "png";
+  fs::create_directory("png");
+  const auto before = Files();
+  const int shownBefore = pieces_.screen.framesShown;
+  int asked = 0;
+  ExportJob job = pieces_.Job();
+  job.endSignal = [&asked] { return ++asked > 40 ? SIGTERM : 0; };
+  EXPECT_FALSE(ExportSprites(job, &error));
+  EXPECT_EQ(error,
+            "the export was stopped by SIGTERM; nothing was exported (the old files are as they "
+            "were)");
+  EXPECT_GT(pieces_.screen.framesShown - shownBefore, 30) << "it stopped part of the way";
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(ExportSpritesTest, AWorkingFileThatIsNotARegularFileIsNeverOpened) {

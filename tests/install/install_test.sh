@@ -46,9 +46,17 @@ run() {
 program() {
   local f
   for f in bin/kelvo share/man/man1/kelvo.1 share/doc/kelvo/README.md share/doc/kelvo/LICENSE \
-           share/doc/kelvo/fidelity.md share/doc/kelvo/docs/images/sample-sheet.png; do
+           share/doc/kelvo/docs/fidelity.md share/doc/kelvo/docs/images/sample-sheet.png; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
   done
+  # Every relative link of the installed documents finds its target there.
+  local doc link
+  while IFS= read -r doc; do
+    while IFS= read -r link; do
+      [ -e "$(dirname "$doc")/${link%%#*}" ] ||
+        fail "${doc#"$prefix"/} links to $link, which is not installed there"
+    done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:' | grep -v '^#')
+  done < <(find "$prefix/share/doc/kelvo" -name '*.md')
   for f in "$source"/data/sample/*; do
     cmp -s "$f" "$prefix/share/kelvo/sample/${f##*/}" || fail "sample file ${f##*/} not installed"
   done

@@ -7,6 +7,7 @@
 #include "model/file_formats.h"
 #include "model/files.h"
 #include "model_test_util.h"
+#include "platform/file_read.h"
 
 namespace kelvo {
 namespace {
@@ -155,6 +156,43 @@ TEST(Palette, MissingOrShortFileIsAnErrorNamingItAndChangesNothing) {
   EXPECT_FALSE(ReadPalette(palette, dir.Path("none.dat"), &error));
   EXPECT_EQ(error, dir.Path("none.dat") + ": cannot open: No such file or directory");
   EXPECT_EQ(palette[0].red, 7);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A recovery copy writes actor.dat, palette.dat and tiles014.art from memory when the data
+// directory's own cannot be copied: each must read back as what was in memory, and the sample's
+// settings come out byte for byte as its file.
+TEST(Writers, SettingsPaletteAndTexturesReadBackAsTheyWere) {
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  std::string text;
+  ASSERT_TRUE(ReadFileStart(sample + kActorFile, 1 << 20, &text, nullptr, nullptr));
+  ActorSettings settings;
+  ASSERT_TRUE(ParseActorSettings(text, "actor.dat", settings, nullptr));
+  EXPECT_EQ(FormatActorSettings(settings), text);
+  ActorSettings odd{-32768, 32767, -1, 52, -5120, 499, {}};
+  std::string("x").copy(odd.outputName.data(), 1);
+  ActorSettings back;
+  ASSERT_TRUE(ParseActorSettings(FormatActorSettings(odd), "actor.dat", back, nullptr));
+  EXPECT_EQ(back, odd);
+
+  Palette palette{};
+  std::string error;
+  ASSERT_TRUE(ReadPalette(palette, sample + kPaletteFile, &error)) << error;
+  std::string bytes;
+  ASSERT_TRUE(ReadFileStart(sample + kPaletteFile, kPaletteBytes, &bytes, nullptr, nullptr));
+  EXPECT_EQ(FormatPalette(palette), bytes);
+
+  auto textures = std::make_unique<TextureBanks>();
+  ASSERT_EQ(LoadTextures(*textures, sample + kTextureFile, &error), 1) << error;
+  auto read = Marked();
+  ASSERT_EQ(ParseTextures(FormatTextures(*textures), *read), 1);
+  EXPECT_EQ(read->small, textures->small);
+  EXPECT_EQ(read->large, textures->large);
 }
 
 }  // namespace

@@ -54,6 +54,39 @@ TEST(HeadlessPlatform, PausesLetTheClockRunWithNoKey) {
                                                     "40:", "50:", "60: 27", "70: 27"}));
 }
 
+TEST(HeadlessPlatform, RepeatsAreTypedOnePerPass) {
+  HeadlessPlatform p = Scripted("a*3 +20 S+Up*2", 10);
+  p.SetGraphicsMode({});
+  EXPECT_EQ(Passes(p, 8),
+            (std::vector<std::string>{"0: 97", "10: 97", "20: 97", "30:", "40: 0S 72S",
+                                      "50: 0S 72S", "60: 27", "70: 27"}));
+}
+
+// The script's timing runs on past 2^31 ms (about 25 days) while the clock the editor reads
+// wraps as a 32-bit value: a large step, or long pauses, still reach the end of the script.
+TEST(HeadlessPlatform, TheScriptGoesOnPastTwoToTheThirtyOneMilliseconds) {
+  struct Case {
+    std::string script;
+    int32_t step;
+    int lastKeyPass;  // the pass (from 0) that types the script's last key
+  };
+  std::string longPauses;
+  for (int i = 0; i < 25; ++i) longPauses += "+86400s ";
+  const Case cases[] = {{"a*3000", 1000000, 2999}, {longPauses + "a", 1000000, 2160}};
+  for (const Case& c : cases) {
+    HeadlessPlatform p = Scripted(c.script.c_str(), c.step);
+    p.SetGraphicsMode({});
+    const std::vector<std::string> seen = Passes(p, c.lastKeyPass + 2);
+    const auto clockAt = [&](int pass) {
+      return std::to_string(static_cast<int32_t>(
+          static_cast<uint32_t>(static_cast<uint64_t>(pass) * static_cast<uint64_t>(c.step))));
+    };
+    EXPECT_EQ(seen[c.lastKeyPass], clockAt(c.lastKeyPass) + ": 97") << c.script.substr(0, 20);
+    EXPECT_EQ(seen[c.lastKeyPass + 1], clockAt(c.lastKeyPass + 1) + ": 27")
+        << c.script.substr(0, 20);
+  }
+}
+
 TEST(HeadlessPlatform, RealClockRuns) {
   HeadlessPlatform p = Scripted("", -1);
   int32_t first = p.Milliseconds();

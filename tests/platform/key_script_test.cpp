@@ -12,6 +12,10 @@ ScriptStep Key(uint8_t code, bool extended = false, bool shift = false) {
   s.shift = shift;
   return s;
 }
+ScriptStep Repeated(ScriptStep s, int32_t times) {
+  s.repeat = times;
+  return s;
+}
 ScriptStep Pause(int32_t ms) {
   ScriptStep s;
   s.kind = ScriptStep::kPause;
@@ -37,12 +41,14 @@ TEST(KeyScript, Notation) {
         Key(83, true)}},
       {"S+Up s+Del S+a", {Key(72, true, true), Key(83, true, true), Key('a', false, true)}},
       {"#34 #0", {Key(34), Key(0)}},
-      {"Right*3 **2", {Key(77, true), Key(77, true), Key(77, true), Key('*'), Key('*')}},
+      // One step however often it repeats: the keyboard types it that many times.
+      {"Right*3 **2 S+a*10000",
+       {Repeated(Key(77, true), 3), Repeated(Key('*'), 2), Repeated(Key('a', false, true), 10000)}},
       {"+40 +250ms +3s +0", {Pause(40), Pause(250), Pause(3000), Pause(0)}},
       // The program's own keys: extended codes the key map has no row for.
       {"Ctrl+Z ctrl+y CTRL+SHIFT+Z F1 f1 Ctrl+Z*2",
        {Key(44, true), Key(21, true), Key(44, true, true), Key(59, true), Key(59, true),
-        Key(44, true), Key(44, true)}},
+        Repeated(Key(44, true), 2)}},
   };
   for (const Case& c : cases) {
     std::vector<ScriptStep> steps;
@@ -50,6 +56,18 @@ TEST(KeyScript, Notation) {
     ASSERT_TRUE(ParseKeyScript(c.text, steps, &error)) << c.text << ": " << error;
     EXPECT_EQ(steps, c.steps) << c.text;
   }
+}
+
+// The largest script a command line can carry (128 KiB) of the largest repeats stands for 160
+// million keys; it takes one step per word.
+TEST(KeyScript, RepeatsAreNotExpandedWhenParsed) {
+  std::string text;
+  while (text.size() + 8 <= 128 * 1024) text += "a*10000 ";
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(text, steps, &error)) << error;
+  EXPECT_EQ(steps.size(), text.size() / 8);
+  EXPECT_EQ(steps.back(), Repeated(Key('a'), 10000));
 }
 
 TEST(KeyScript, MistakesNameTheWord) {

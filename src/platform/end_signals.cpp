@@ -1,0 +1,84 @@
+#include "platform/end_signals.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace kelvo {
+
+namespace {
+
+// The only thing a handler may safely do is store into a volatile sig_atomic_t.
+volatile std::sig_atomic_t caught = 0;
+
+void Record(int signal) {
+  if (caught == 0) caught = signal;
+}
+
+sigset_t EndSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = Record;
+  // Both are blocked while either is recorded; system calls other than the waits below go on
+  // as if nothing happened (SA_RESTART), so no library sees a stray EINTR.
+  action.sa_mask = EndSignalSet();
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // After a hang-up the pipe the messages go to (`kelvo | tee log`) may be gone: a write there
+  // fails instead of ending the program part of the way through its ending.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int EndSignalCaught() {
+  return caught;
+}
+
+const char* EndSignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "an end signal";
+  }
+}
+
+bool WaitForInputOrEndSignal(int fd) {
+  const sigset_t ends = EndSignalSet();
+  for (;;) {
+    // Held off between the look and the wait; ppoll lets them in only while it waits, so a
+    // signal that comes in between ends the wait instead of being slept through.
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ends, &before);
+    if (caught != 0) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      return false;
+    }
+    sigset_t during = before;
+    sigdelset(&during, SIGTERM);
+    sigdelset(&during, SIGHUP);
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = ppoll(&watched, 1, nullptr, &during);
+    const int number = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (ready > 0) return true;
+    if (ready < 0 && number != EINTR) return true;  // the read that follows says what is wrong
+  }
+}
+
+}  // namespace kelvo

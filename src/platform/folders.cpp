@@ -1,0 +1,102 @@
+#include "platform/folders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+bool Fail(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+// Without trailing slashes, so that lstat looks at a link itself and not at what it points to.
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error) {
+  std::vector<std::string> missing;
+  for (std::string at = Trimmed(folder);;) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return Fail(error, at + ": " + std::strerror(errno));
+    missing.push_back(at);
+    const size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos) break;  // the current folder holds it
+    at = Trimmed(at.substr(0, slash + 1));
+  }
+  for (size_t i = missing.size(); i-- > 0;) {
+    const std::string& at = missing[i];
+    if (::mkdir(at.c_str(), 0777) == 0) {
+      made.push_back(at);
+      continue;
+    }
+    const int number = errno;
+    // A parent named twice ("a/../b") or made meanwhile by someone else is fine; the folder
+    // itself must be made here.
+    struct stat info {};
+    if (number == EEXIST && i > 0 && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    return Fail(error, at + ": cannot make the folder: " + std::strerror(number));
+  }
+  return true;
+}
+
+bool MakeNewFolder(const std::string& parent, const std::string& stem, std::string* made,
+                   std::string* error) {
+  const std::string base = Join(parent, stem);
+  for (int attempt = 0; attempt <= 100; ++attempt) {
+    const std::string folder = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      *made = folder;
+      return true;
+    }
+    if (errno != EEXIST) {
+      return Fail(error, folder + ": cannot make the folder: " + std::strerror(errno));
+    }
+  }
+  return Fail(error, base + ": cannot make the folder: 100 folders of that name exist");
+}
+
+bool RemoveMadeFolder(const std::string& folder, std::string* error) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOENT) return true;
+    return Fail(error, folder + ": cannot remove: " + std::strerror(errno));
+  }
+  bool removed = true;
+  int number = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::unlinkat(::dirfd(listing), name.c_str(), 0) != 0 && errno != ENOENT) {
+      removed = false;
+      number = errno;
+    }
+  }
+  ::closedir(listing);
+  if (removed && ::rmdir(folder.c_str()) != 0 && errno != ENOENT) {
+    removed = false;
+    number = errno;
+  }
+  if (!removed) return Fail(error, folder + ": cannot remove: " + std::strerror(number));
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,23 @@
+// The one way the program makes folders. Errors name the folder and the reason.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+// Makes `folder` and its missing parents (mode 0777 less the umask). `made` gets each folder
+// made, outermost first, so that a caller failing later can take them away again. An existing
+// folder is fine; a parent named twice ("a/../b") or made meanwhile by someone else too.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error);
+
+// Makes a new folder `parent`/`stem` (or `stem`-1, `stem`-2, ... when that name is taken),
+// private to the user (0700), never reusing one that exists: `made` gets its path.
+bool MakeNewFolder(const std::string& parent, const std::string& stem, std::string* made,
+                   std::string* error);
+
+// Removes a folder this run made and the files it wrote into it (not following links). False,
+// with `error` saying why, when something stays.
+bool RemoveMadeFolder(const std::string& folder, std::string* error);
+
+}  // namespace kelvo
