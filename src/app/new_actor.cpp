@@ -1,9 +1,6 @@
 #include "app/new_actor.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +10,9 @@
 #include "app/program.h"
 #include "model/actor.h"
 #include "model/file_formats.h"
+#include "platform/error.h"
 #include "platform/file_read.h"
+#include "platform/file_replace.h"
 #include "platform/folders.h"
 
 namespace kelvo {
@@ -25,11 +24,6 @@ namespace fs = std::filesystem;
 // Far above any real model file (the texture file, the largest, is some kilobytes): a bigger
 // source is not a model file, and copying it could fill the disk.
 constexpr size_t kLargestModelFile = 16u << 20;
-
-bool Fail(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
 
 std::string Reason(int number) {
   return std::strerror(number);
@@ -53,75 +47,6 @@ bool ReadSource(const std::string& path, std::string* content, std::string* erro
   if (size > kLargestModelFile)
     return Fail(error, path + ": cannot read: too large for a model file");
   return true;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// One model file on its way: written under a temporary name in the folder, then renamed.
-struct Copy {
-  std::string path;
-  std::string temporary;
-  bool placed = false;
-};
-
-bool WriteTemporary(Copy& copy, const std::string& folder, const std::string& name,
-                    const std::string& content, std::string* error) {
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    copy.temporary = Join(
-        folder, "." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
-    fd = ::open(copy.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int number = errno;
-    copy.temporary.clear();
-    return Fail(error, copy.path + ": cannot write: " + Reason(number));
-  }
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  int number = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    number = errno;
-  }
-  if (!ok) return Fail(error, copy.path + ": cannot write: " + Reason(number));
-  return true;
-}
-
-// Gives a finished copy its name, never replacing a file that appeared there meanwhile.
-bool Place(Copy& copy, std::string* error) {
-  const char* from = copy.temporary.c_str();
-  const char* to = copy.path.c_str();
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-    copy.placed = true;
-    return true;
-  }
-  int number = errno;
-  if (number == EINVAL || number == ENOSYS) {
-    // No exclusive rename on this file system: a hard link refuses an existing name just as well.
-    if (::link(from, to) == 0) {
-      ::unlink(from);
-      copy.placed = true;
-      return true;
-    }
-    number = errno;
-  }
-  if (number == EEXIST) {
-    return Fail(error, copy.path + ": appeared while copying; kelvo --new never overwrites a " +
-                           "file, so it copied nothing");
-  }
-  return Fail(error, copy.path + ": cannot write: " + Reason(number));
 }
 
 }  // namespace
@@ -183,31 +108,17 @@ bool CopySample(const std::string& sample, const std::string& directory, std::st
     return Fail(error, folder + ": " + Reason(errno));
   }
 
-  std::vector<Copy> copies(names.size());
-  auto undo = [&] {
-    for (const Copy& copy : copies) {
-      if (copy.placed) {
-        ::unlink(copy.path.c_str());
-      } else if (!copy.temporary.empty()) {
-        ::unlink(copy.temporary.c_str());
-      }
-    }
-    for (size_t i = made.size(); i-- > 0;) ::rmdir(made[i].c_str());
-    return false;
-  };
-  if (!MakeFolders(folder, made, error)) return undo();
+  std::vector<FileContent> files;
   for (size_t i = 0; i < names.size(); ++i) {
-    copies[i].path = Join(folder, names[i]);
-    if (!WriteTemporary(copies[i], folder, names[i], contents[i], error)) return undo();
+    files.push_back({Join(folder, names[i]), std::move(contents[i])});
   }
-  for (Copy& copy : copies) {
-    if (!Place(copy, error)) return undo();
-  }
-  // The new names themselves survive a crash too.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  // Every copy is written in full before the first takes its name, and none replaces a file
+  // that appeared meanwhile: then every one placed is taken away again.
+  FileSetReplacement copies;
+  if (!MakeFolders(folder, made, error) || !copies.Prepare(files, error) ||
+      !copies.CommitNew(error)) {
+    RemoveEmptyFolders(made);
+    return false;
   }
   return true;
 }

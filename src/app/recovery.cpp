@@ -13,6 +13,7 @@
 #include "app/new_actor.h"
 #include "model/file_formats.h"
 #include "model/files.h"
+#include "platform/error.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
@@ -28,11 +29,6 @@ namespace fs = std::filesystem;
 constexpr uint64_t kLargestCopied = 64u << 20;
 constexpr size_t kCopyChunk = 1u << 20;
 constexpr size_t kLargestSettings = 1u << 20;
-
-bool Fail(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
 
 // "20261213-071500-4242": the same in every place tried, so the folder is easy to find.
 std::string Stamp() {
@@ -146,7 +142,7 @@ bool WriteInto(const RecoveryModel& model, const RecoveryPlace& place, std::stri
   std::string left;
   if (RemoveMadeFolder(*folder, &left)) {
     *error += "; the incomplete copy " + *folder + " was removed";
-  } else if (std::rename(folder->c_str(), (*folder + "-incomplete").c_str()) == 0) {
+  } else if (RenameMadeFolder(*folder, *folder + "-incomplete", nullptr)) {
     *error += "; the incomplete copy is left as " + *folder + "-incomplete (" + left + ")";
   } else {
     *error += "; the incomplete copy " + *folder + " is left (" + left + "): do not use it";

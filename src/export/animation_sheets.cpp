@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/folders.h"
 #include "platform/png_image.h"
 
 namespace kelvo {
@@ -70,13 +71,10 @@ bool AnimationSheets::Begin(std::string* error) {
     if (!wanted) return true;
     // Only the folder itself: the ART file's folder must exist already, as it does for the ART
     // file, so a failing export leaves no new folders behind.
-    std::error_code ec;
-    std::filesystem::create_directory(directory, ec);
-    if (ec) {
-      if (error) *error = directory + ": cannot create the " + what + " directory: " + ec.message();
-      return false;
-    }
-    return true;
+    std::string why;
+    if (MakeFolder(directory, &why)) return true;
+    if (error) *error = directory + ": cannot create the " + what + " directory: " + why;
+    return false;
   };
   return make(outputs_.atlas, atlasDirectory_, "atlas") && make(outputs_.gif, gifDirectory_, "gif");
 }

@@ -1,14 +1,9 @@
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,16 +11,14 @@
 #include "model/actor.h"
 #include "model/file_formats.h"
 #include "platform/end_signals.h"
+#include "platform/error.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "platform/working_file.h"
 
 namespace kelvo {
 
 namespace {
-
-std::string Reason() {
-  return std::strerror(errno);
-}
 
 void PutLe16(std::vector<uint8_t>& out, int16_t v) {
   const auto u = static_cast<uint16_t>(v);
@@ -38,114 +31,11 @@ void PutLe32(std::vector<uint8_t>& out, int32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
 }
 
-bool SetError(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
-
-// Why a file that stands where the working file goes cannot be it: anything but a regular file
-// of one name. A second name (a hard link) would let the export write into a file elsewhere.
-bool UsableAsWorkingFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_nlink <= 1;
-}
-
-std::string NotAWorkingFile(const std::string& path, mode_t mode) {
-  if (S_ISLNK(mode)) {
-    return path +
-           ": cannot use it as the working file: it is a symbolic link, which is never "
-           "followed (remove it)";
-  }
-  if (S_ISREG(mode)) {
-    return path +
-           ": cannot use it as the working file: it has another name (a hard link), "
-           "through which it is never written (remove it)";
-  }
-  return path + ": cannot use it as the working file: not a regular file (" + FileKindOf(mode) +
-         ")";
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens the working file (creating it when missing) and locks it for this export alone. The lock
-// is taken on what the name holds when it is granted: an export that failed before removes its
-// file, and a lock on that unlinked file would keep nobody out.
-int TakeWorkingFile(const std::string& path, const StreamWait& wait, std::string* error) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  bool told = false;
-  for (;;) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && !UsableAsWorkingFile(named)) {
-      SetError(error, NotAWorkingFile(path, named.st_mode));
-      return -1;
-    }
-    const int fd = ::open(path.c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == ELOOP) {
-        SetError(error, NotAWorkingFile(path, S_IFLNK));
-      } else {
-        SetError(error, path + ": cannot create: " + Reason());
-      }
-      return -1;
-    }
-    struct stat held {};
-    if (::fstat(fd, &held) != 0 || !UsableAsWorkingFile(held)) {
-      SetError(error, NotAWorkingFile(path, held.st_mode));
-      ::close(fd);
-      return -1;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      // A file system without locks cannot tell two exports apart; go on as one would alone.
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      const auto waited =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      if (waited >= wait.milliseconds) {
-        ::close(fd);
-        SetError(error, path + ": another export in this directory still holds it after " +
-                            std::to_string(waited / 1000) + " s; nothing was exported");
-        return -1;
-      }
-      if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
-        ::close(fd);
-        SetError(error, path + ": stopped by " + EndSignalName(signal) +
-                            " while waiting for another export; nothing was exported");
-        return -1;
-      }
-      if (!told && wait.notices != nullptr) {
-        *wait.notices << "kelvo: " << path
-                      << ": another export is working in this directory; waiting for it to "
-                         "finish\n";
-        wait.notices->flush();
-        told = true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (::lstat(path.c_str(), &named) == 0 && SameFile(named, held)) return fd;
-    ::close(fd);  // removed or replaced meanwhile: start again on what the name holds now
-  }
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 }  // namespace
-
-TileWriter::~TileWriter() {
-  if (stream >= 0) ::close(stream);
-}
 
 bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
                      std::string* error, const StreamWait& wait) {
@@ -159,15 +49,26 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
   for (auto& word : writer.animation) word.fill(0);
   writer.streamPath = streamPath;
   writer.streamBytes = 0;
-  const int fd = TakeWorkingFile(streamPath, wait, error);
-  if (fd < 0) return false;
-  if (::ftruncate(fd, 0) != 0) {
-    SetError(error, streamPath + ": cannot write: " + Reason());
-    ::close(fd);
-    return false;
-  }
-  writer.stream = fd;
-  return true;
+  bool told = false;
+  auto waitOn = [&](int64_t waited, std::string* why) {
+    if (waited >= wait.milliseconds) {
+      return Fail(why, streamPath + ": another export in this directory still holds it after " +
+                           std::to_string(waited / 1000) + " s; nothing was exported");
+    }
+    if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
+      return Fail(why, streamPath + ": stopped by " + EndSignalName(signal) +
+                           " while waiting for another export; nothing was exported");
+    }
+    if (!told && wait.notices != nullptr) {
+      *wait.notices << "kelvo: " << streamPath
+                    << ": another export is working in this directory; waiting for it to "
+                       "finish\n";
+      wait.notices->flush();
+      told = true;
+    }
+    return true;
+  };
+  return writer.stream.Take(streamPath, waitOn, error);
 }
 
 void CropPicture(const FrameBuffer& picture, const ScreenBox& within, CroppedPicture& out) {
@@ -251,9 +152,7 @@ CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped,
     writer.animation[slot] = {0, static_cast<uint8_t>(tile.xOffset),
                               static_cast<uint8_t>(tile.yOffset), 0};
     const size_t size = cropped.columns.size();
-    if (writer.stream < 0 || !WriteAll(writer.stream, cropped.columns.data(), size)) {
-      SetError(error, writer.streamPath + ": cannot write: " +
-                          (writer.stream < 0 ? std::string(std::strerror(EBADF)) : Reason()));
+    if (!writer.stream.Append(cropped.columns.data(), size, error)) {
       return CaptureOutcome::kFailed;
     }
     writer.streamBytes += size;
@@ -265,27 +164,16 @@ CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped,
 }
 
 bool EndTileStream(TileWriter& writer, std::string* error) {
-  if (writer.stream >= 0) return true;
-  return SetError(error, writer.streamPath + ": cannot write: " + std::strerror(EBADF));
+  if (writer.stream.held()) return true;
+  return Fail(error, writer.streamPath + ": cannot write: " + std::strerror(EBADF));
 }
 
 bool ReadTileStream(const TileWriter& writer, uint64_t offset, void* out, size_t size,
                     std::string* error) {
-  auto* bytes = static_cast<uint8_t*>(out);
   size_t got = 0;
-  while (got < size) {
-    const ssize_t n = writer.stream < 0 ? -1
-                                        : ::pread(writer.stream, bytes + got, size - got,
-                                                  static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      return SetError(error, writer.streamPath + ": cannot read: " +
-                                 (writer.stream < 0 ? std::strerror(EBADF) : Reason()));
-    }
-    if (n == 0) {
-      return SetError(error, writer.streamPath + ": ended before every tile's pixels were read");
-    }
-    got += static_cast<size_t>(n);
+  if (!writer.stream.ReadAt(offset, out, size, &got, error)) return false;
+  if (got < size) {
+    return Fail(error, writer.streamPath + ": ended before every tile's pixels were read");
   }
   return true;
 }
@@ -400,18 +288,7 @@ std::string ArtOutputProblem(const std::string& name, const std::string& dataDir
 }
 
 void CloseTileStream(TileWriter& writer, bool keep) {
-  if (writer.stream < 0) return;
-  if (!keep) {
-    // Only what this export wrote goes: the name may hold another file by now.
-    struct stat held {
-    }, named{};
-    if (::fstat(writer.stream, &held) == 0 && ::lstat(writer.streamPath.c_str(), &named) == 0 &&
-        SameFile(held, named)) {
-      ::unlink(writer.streamPath.c_str());
-    }
-  }
-  ::close(writer.stream);  // releases the lock, after the file is gone
-  writer.stream = -1;
+  writer.stream.Release(keep);
 }
 
 }  // namespace kelvo

@@ -13,6 +13,7 @@
 #include "gfx/framebuffer.h"
 #include "model/actor.h"
 #include "platform/file_replace.h"
+#include "platform/working_file.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -45,11 +46,6 @@ constexpr int kStreamWaitMs = 60000;
 // locked) by this export alone from BeginTileStream to CloseTileStream; everything the export
 // reads back from it comes through that descriptor, never by name.
 struct TileWriter {
-  TileWriter() = default;
-  ~TileWriter();
-  TileWriter(const TileWriter&) = delete;
-  TileWriter& operator=(const TileWriter&) = delete;
-
   ArtHeader header;
   std::array<int16_t, kTileCapacity> width{};
   std::array<int16_t, kTileCapacity> height{};
@@ -57,7 +53,7 @@ struct TileWriter {
   int16_t tileSlot = 0;
   int16_t firstTileNumber = 0;
   std::string streamPath;
-  int stream = -1;           // the working file's descriptor, -1 when none is held
+  LockedWorkingFile stream;  // held from BeginTileStream to CloseTileStream
   uint64_t streamBytes = 0;  // pixels appended so far
 };
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/folders.h"
 #include "platform/png_image.h"
 
 namespace kelvo {
@@ -58,10 +58,11 @@ TilePictures::TilePictures(std::string directory, const Palette& palette, int16_
 
 bool TilePictures::Begin(std::string* error) {
   if (directory_.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(directory_, ec);
-  if (ec) {
-    if (error) *error = directory_ + ": cannot create the picture directory: " + ec.message();
+  // The missing parents first; then the folder itself must be a folder, as any existing one is.
+  std::vector<std::string> made;
+  if (!MakeFolders(directory_, made, error)) return false;
+  if (std::string why; !MakeFolder(directory_, &why)) {
+    if (error) *error = directory_ + ": cannot create the picture directory: " + why;
     return false;
   }
   pending_.clear();

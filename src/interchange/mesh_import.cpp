@@ -14,6 +14,7 @@
 #include "interchange/interchange.h"
 #include "model/file_formats.h"
 #include "model/files.h"
+#include "platform/error.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/folder_lock.h"
@@ -35,11 +36,6 @@ struct NewPolygon {
 };
 
 using IntPoint = std::array<int, 3>;
-
-bool Fail(std::string* error, const std::string& message) {
-  if (error != nullptr) *error = message;
-  return false;
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);

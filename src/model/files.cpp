@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "model/file_formats.h"
+#include "platform/error.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
 
 namespace {
-
-bool SetError(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
 
 // A valid text file of the model is a few tens of kilobytes (animat.dat, the largest, has 936
 // short lines). A file far larger is not a model file (a log, a disk image, /dev/zero through a
@@ -28,9 +24,9 @@ bool ReadTextFile(const std::string& path, std::string* content, std::string* er
   if (!ReadFileStart(path, kLargestTextFile + 1, content, &size, error)) return false;
   if (size > kLargestTextFile) {
     content->clear();
-    return SetError(error, path + ": " + std::to_string(size) +
-                               " bytes, too large for a model text file (at most " +
-                               std::to_string(kLargestTextFile) + ")");
+    return Fail(error, path + ": " + std::to_string(size) +
+                           " bytes, too large for a model text file (at most " +
+                           std::to_string(kLargestTextFile) + ")");
   }
   return true;
 }
@@ -128,7 +124,7 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
     FileContent mesh{dataDirectory + kLimbTable[limb].meshFile, {}};
     std::string problem;
     if (!FormatMesh(actor, limb, &mesh.content, &problem)) {
-      return SetError(error, dataDirectory + problem);
+      return Fail(error, dataDirectory + problem);
     }
     files.push_back(std::move(mesh));
   }
@@ -155,9 +151,9 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
       model->refusedStamp = now;
       const std::string more =
           changed > 1 ? " (and " + std::to_string(changed - 1) + " more of the model's files)" : "";
-      return SetError(error, dataDirectory + SavedFileName(first) + more +
-                                 ": changed on disk since this editor loaded or saved the model "
-                                 "(another program saved it?); not saved over it");
+      return Fail(error, dataDirectory + SavedFileName(first) + more +
+                             ": changed on disk since this editor loaded or saved the model "
+                             "(another program saved it?); not saved over it");
     }
   }
   if (!replacement.Commit(error)) return false;

@@ -9,16 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/error.h"
+
 namespace kelvo {
-
-namespace {
-
-bool SetError(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
-
-}  // namespace
 
 const char* FileKindOf(unsigned mode) {
   switch (mode & S_IFMT) {
@@ -51,17 +44,17 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   size_ = 0;
   // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return SetError(error, path + ": cannot open: " + std::strerror(errno));
+  if (fd < 0) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int number = errno;
     ::close(fd);
-    return SetError(error, path + ": cannot read: " + std::strerror(number));
+    return Fail(error, path + ": cannot read: " + std::strerror(number));
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return SetError(error,
-                    path + ": cannot read: not a regular file (" + FileKindOf(info.st_mode) + ")");
+    return Fail(error,
+                path + ": cannot read: not a regular file (" + FileKindOf(info.st_mode) + ")");
   }
   fd_ = fd;
   size_ = static_cast<uint64_t>(info.st_size);
@@ -70,12 +63,12 @@ bool InputFile::Open(const std::string& path, std::string* error) {
 
 bool InputFile::ReadAt(uint64_t offset, void* out, size_t size, size_t* got, std::string* error) {
   *got = 0;
-  if (fd_ < 0) return SetError(error, path_ + ": cannot read: " + std::strerror(EBADF));
+  if (fd_ < 0) return Fail(error, path_ + ": cannot read: " + std::strerror(EBADF));
   auto* bytes = static_cast<char*>(out);
   while (*got < size) {
     const ssize_t n = ::pread(fd_, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SetError(error, path_ + ": cannot read: " + std::strerror(errno));
+    if (n < 0) return Fail(error, path_ + ": cannot read: " + std::strerror(errno));
     if (n == 0) break;
     *got += static_cast<size_t>(n);
   }

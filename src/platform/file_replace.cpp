@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/error.h"
+
 namespace kelvo {
 
 namespace {
@@ -124,6 +126,35 @@ bool FileReplacement::Commit(std::string* error, bool syncDirectory) {
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return Fail("cannot replace", errno, error);
   }
+  return Placed(syncDirectory);
+}
+
+bool FileReplacement::CommitNew(std::string* error, bool syncDirectory) {
+  if (!prepared_) return Fail("cannot write", EBADF, error);
+  const char* from = temporary_.c_str();
+  const char* to = target_.c_str();
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+    int number = errno;
+    if (number == EINVAL || number == ENOSYS) {
+      // No exclusive rename on this file system: a hard link refuses an existing name as well.
+      if (::link(from, to) == 0) {
+        ::unlink(from);
+        return Placed(syncDirectory);
+      }
+      number = errno;
+    }
+    if (number == EEXIST) {
+      Abandon();
+      return kelvo::Fail(error, target_ +
+                                    ": appeared while it was written; an existing file is never " +
+                                    "replaced, so nothing was written");
+    }
+    return Fail("cannot write", number, error);
+  }
+  return Placed(syncDirectory);
+}
+
+bool FileReplacement::Placed(bool syncDirectory) {
   temporary_.clear();
   prepared_ = false;
   if (syncDirectory) SyncDirectory(DirectoryPrefixOf(target_));
@@ -225,6 +256,14 @@ bool FileSetReplacement::Prepare(const std::vector<FileContent>& files, std::str
 }
 
 bool FileSetReplacement::Commit(std::string* error) {
+  return CommitAll(true, error);
+}
+
+bool FileSetReplacement::CommitNew(std::string* error) {
+  return CommitAll(false, error);
+}
+
+bool FileSetReplacement::CommitAll(bool replace, std::string* error) {
   // Every old file keeps a second name until the last new one is in place.
   std::vector<OldFile> old(targets_.size());
   auto dropKept = [&] {
@@ -242,7 +281,7 @@ bool FileSetReplacement::Commit(std::string* error) {
       synced.push_back(prefix);
     }
   };
-  for (size_t i = 0; i < targets_.size(); ++i) {
+  for (size_t i = 0; replace && i < targets_.size(); ++i) {
     if (!KeepOldFile(targets_[i], old[i], error)) {
       dropKept();
       pending_.clear();
@@ -255,7 +294,8 @@ bool FileSetReplacement::Commit(std::string* error) {
     if (old[i].aside && std::rename(target.c_str(), old[i].kept.c_str()) != 0) {
       if (error != nullptr) *error = target + ": cannot replace: " + std::strerror(errno);
       done = false;
-    } else if (!pending_[i].Commit(error, false)) {
+    } else if (!(replace ? pending_[i].Commit(error, false)
+                         : pending_[i].CommitNew(error, false))) {
       if (old[i].aside) std::rename(old[i].kept.c_str(), target.c_str());
       done = false;
     }

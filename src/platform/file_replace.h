@@ -41,6 +41,10 @@ class FileReplacement {
   // Renames the prepared temporary over the target, then flushes the target's directory (unless
   // the caller flushes it once for several).
   bool Commit(std::string* error, bool syncDirectory = true);
+  // The same for a new file: the temporary takes the target's name only while no file has it
+  // (an exclusive rename, or a hard link where the file system has none), so a file that
+  // appeared there meanwhile is never replaced and the commit fails.
+  bool CommitNew(std::string* error, bool syncDirectory = true);
   // Removes the temporary; the target stays as it was.
   void Abandon();
 
@@ -48,6 +52,7 @@ class FileReplacement {
 
  private:
   bool Fail(std::string_view step, int number, std::string* error);
+  bool Placed(bool syncDirectory);
 
   std::string target_;
   std::string temporary_;
@@ -67,8 +72,13 @@ class FileSetReplacement {
   bool Prepare(const std::vector<FileContent>& files, std::string* error);
   // The renames, as ReplaceFiles says; the directories are flushed once at the end.
   bool Commit(std::string* error);
+  // The new files only: each takes its name as FileReplacement::CommitNew says, and when one
+  // cannot, the ones placed before it are removed again, so no file is replaced and none is left.
+  bool CommitNew(std::string* error);
 
  private:
+  bool CommitAll(bool replace, std::string* error);
+
   std::vector<FileReplacement> pending_;
   std::vector<std::string> targets_;
 };

@@ -5,16 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/error.h"
 
 namespace kelvo {
 
 namespace {
-
-bool Fail(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return false;
-}
 
 // Without trailing slashes, so that lstat looks at a link itself and not at what it points to.
 std::string Trimmed(std::string path) {
@@ -58,6 +56,18 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std:
   return true;
 }
 
+bool MakeFolder(const std::string& folder, std::string* reason) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+  const int number = errno;
+  struct stat info {};
+  if (number == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  return Fail(reason, std::strerror(number));
+}
+
+void RemoveEmptyFolders(const std::vector<std::string>& made) {
+  for (size_t i = made.size(); i-- > 0;) ::rmdir(made[i].c_str());
+}
+
 bool MakeNewFolder(const std::string& parent, const std::string& stem, std::string* made,
                    std::string* error) {
   const std::string base = Join(parent, stem);
@@ -97,6 +107,11 @@ bool RemoveMadeFolder(const std::string& folder, std::string* error) {
   }
   if (!removed) return Fail(error, folder + ": cannot remove: " + std::strerror(number));
   return true;
+}
+
+bool RenameMadeFolder(const std::string& folder, const std::string& to, std::string* error) {
+  if (std::rename(folder.c_str(), to.c_str()) == 0) return true;
+  return Fail(error, folder + ": cannot rename: " + std::strerror(errno));
 }
 
 }  // namespace kelvo

@@ -11,6 +11,15 @@ namespace kelvo {
 // folder is fine; a parent named twice ("a/../b") or made meanwhile by someone else too.
 bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error);
 
+// Makes the one folder `folder` (mode 0777 less the umask) in a folder that exists. A folder
+// already there (or a link to one) is fine; anything else fails with `reason`, which is only why
+// (the caller names the folder and what it is for).
+bool MakeFolder(const std::string& folder, std::string* reason);
+
+// Takes away the folders MakeFolders made (`made`, outermost first), innermost first, each only
+// while it is empty: what a failed caller leaves is what was there before it.
+void RemoveEmptyFolders(const std::vector<std::string>& made);
+
 // Makes a new folder `parent`/`stem` (or `stem`-1, `stem`-2, ... when that name is taken),
 // private to the user (0700), never reusing one that exists: `made` gets its path.
 bool MakeNewFolder(const std::string& parent, const std::string& stem, std::string* made,
@@ -19,5 +28,8 @@ bool MakeNewFolder(const std::string& parent, const std::string& stem, std::stri
 // Removes a folder this run made and the files it wrote into it (not following links). False,
 // with `error` saying why, when something stays.
 bool RemoveMadeFolder(const std::string& folder, std::string* error);
+
+// Gives a folder this run made another name, beside it.
+bool RenameMadeFolder(const std::string& folder, const std::string& to, std::string* error);
 
 }  // namespace kelvo

@@ -5,11 +5,8 @@
 # run long or are huge. Every run is bounded by `timeout`: status 124 means the program hung.
 # Usage: ending_runs.sh signals|recovery|status|scripts SOURCE_DIR KELVO
 set -uo pipefail
-what=$1
-source=$(realpath "$2") kelvo=$(realpath "$3")
-sample=$source/data/sample
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-ending.XXXXXX") || exit 1
+runs_name=ending
+. "$(dirname "$0")/../support/process_runs.sh" "$@"
 helpers=()
 cleanup() {
   local pid
@@ -21,30 +18,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export XDG_STATE_HOME=$work/state
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Keys that change the model (Right Bicep's joint 10 to the left) and then keep the editor busy
 # for minutes, so that a signal finds it running.
 edit="R > S+Left"
 busy="$(printf 'a*10000 %.0s' {1..40})"
-
-model() {
-  rm -rf "$1"
-  mkdir -p "$(dirname "$1")"
-  cp -r "$sample" "$1"
-}
-
-# Hidden files (temporaries) left in folder $1.
-hidden() {
-  find "$1" -maxdepth 1 -name '.*' ! -name . | sed 's|.*/||'
-}
 
 # The recovery folders under $1.
 kept_in() {

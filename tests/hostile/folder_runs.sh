@@ -5,38 +5,10 @@
 # `timeout`: status 124 means the program hung.
 # Usage: folder_runs.sh lock|editors|rollback|output|modes|mesh SOURCE_DIR KELVO
 set -uo pipefail
-what=$1
-source=$(realpath "$2") kelvo=$(realpath "$3")
-sample=$source/data/sample
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-folder.XXXXXX") || exit 1
+runs_name=folder
+. "$(dirname "$0")/../support/process_runs.sh" "$@"
 # An immutable file left behind would keep the folder from being removed.
 trap 'chattr -R -i "$work" 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state  # editors keep recovery copies here
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs kelvo in the current folder: $status, $out and $err afterwards.
-run() {
-  out=$(timeout 60 "$kelvo" "$@" </dev/null 2>"$work/err")
-  status=$?
-  err=$(cat "$work/err")
-  [ $status -ne 124 ] || fail "kelvo $*: still running after 60 s"
-}
-
-# A fresh copy of the sample model in folder $1.
-model() {
-  rm -rf "$1"
-  cp -r "$sample" "$1"
-}
-
-# Hidden files (temporaries, second names of old files) left in folder $1.
-hidden() {
-  find "$1" -maxdepth 1 -name '.*' ! -name . | sed 's|.*/||'
-}
 
 # The export of the model in folder $1, made alone, into folder $2.
 export_alone() {

@@ -3,37 +3,9 @@
 # their names promise. Every run is bounded by `timeout`: status 124 means the program hung.
 # Usage: hostile_runs.sh concurrent|fifo|links|limits|empty|words|pictures SOURCE_DIR KELVO
 set -uo pipefail
-what=$1
-source=$(realpath "$2") kelvo=$(realpath "$3")
-sample=$source/data/sample
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-hostile.XXXXXX") || exit 1
+runs_name=hostile
+. "$(dirname "$0")/../support/process_runs.sh" "$@"
 trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state  # an editor run may keep recovery copies
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs kelvo in the current folder: $status, $out and $err afterwards.
-run() {
-  out=$(timeout 60 "$kelvo" "$@" </dev/null 2>"$work/err")
-  status=$?
-  err=$(cat "$work/err")
-  [ $status -ne 124 ] || fail "kelvo $*: still running after 60 s"
-}
-
-# A fresh copy of the sample model in folder $1.
-model() {
-  rm -rf "$1"
-  cp -r "$sample" "$1"
-}
-
-# Hidden files (temporaries) left in folder $1.
-hidden() {
-  find "$1" -maxdepth 1 -name '.*' ! -name . | sed 's|.*/||'
-}
 
 # The pixels of the ART file $1: everything after its header and tables.
 pixels_of() {

@@ -9,25 +9,10 @@
 #               runs the mesh commands for it, is missing or cannot be run
 # Usage: mesh_runs.sh validate|roundtrip|hostile|apart SOURCE_DIR KELVO [NPM_DIR]
 set -uo pipefail
-what=$1
-source=$(realpath "$2") kelvo=$(realpath "$3")
-npm_dir=${4:-}
-sample=$source/data/sample
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-mesh.XXXXXX") || exit 1
+runs_name=mesh
+. "$(dirname "$0")/../support/process_runs.sh" "$@"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-run() {
-  out=$(timeout 60 "$kelvo" "$@" </dev/null 2>"$work/err")
-  status=$?
-  err=$(cat "$work/err")
-  [ $status -ne 124 ] || fail "kelvo $*: still running after 60 s"
-}
+npm_dir=${4:-}
 
 limbs=("Chest" "Right Bicep" "Right Forearm" "Right Hand" "Right Thigh" "Right Calf" "Right Foot"
        "Left Bicep" "Left Forearm" "Left Hand" "Left Thigh" "Left Calf" "Left Foot" "Waist" "Head"

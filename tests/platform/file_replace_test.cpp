@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include "../support/file_size_limit.h"
 #include "../support/temp_folder.h"
@@ -136,6 +137,42 @@ TEST_F(FileReplaceTest, SeveralFilesAreWrittenInFullBeforeAnyIsReplaced) {
 
   fs::remove(dir_ / "c.dat");
   ASSERT_TRUE(ReplaceFiles({{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}}, &error)) << error;
+  EXPECT_EQ(Entries(),
+            (std::map<std::string, std::string>{{"a.dat", "new a"}, {"b.dat", "new b"}}));
+}
+
+// New files never replace one that appeared after they were written (a file, or a link that
+// points nowhere): the copies placed before it are taken away again and the newcomer stays.
+TEST_F(FileReplaceTest, NewFilesNeverReplaceOneThatAppearedMeanwhile) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a dangling link" : "a file");
+    FileSetReplacement set;
+    std::string error;
+    ASSERT_TRUE(set.Prepare(
+        {{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}, {Path("c.dat"), "new c"}}, &error))
+        << error;
+    if (link) {
+      fs::create_symlink(dir_ / "nowhere", dir_ / "b.dat");
+    } else {
+      Write(Path("b.dat"), "theirs");
+    }
+    EXPECT_FALSE(set.CommitNew(&error));
+    EXPECT_EQ(error.rfind(Path("b.dat") + ": appeared while it was written", 0), 0u) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"b.dat"});
+    if (!link) {
+      EXPECT_EQ(Read(Path("b.dat")), "theirs");
+    }
+    fs::remove(dir_ / "b.dat");
+  }
+  FileSetReplacement set;
+  std::string error;
+  ASSERT_TRUE(set.Prepare({{Path("a.dat"), "new a"}, {Path("b.dat"), "new b"}}, &error) &&
+              set.CommitNew(&error))
+      << error;
   EXPECT_EQ(Entries(),
             (std::map<std::string, std::string>{{"a.dat", "new a"}, {"b.dat", "new b"}}));
 }
