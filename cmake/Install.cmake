@@ -1,10 +1,13 @@
-# cmake --install (and make install): the program, its sample actor, its documents and its
-# manual page, laid out as a Debian user expects under the prefix.
+# cmake --install (and make install): the program (with kelvo-mesh, which runs its mesh
+# commands), its sample actor, its documents and its manual page, laid out as a Debian user
+# expects under the prefix.
 include(GNUInstallDirs)
 
 # The program finds the sample at ../share/kelvo/sample from its own folder, so these two places
 # are fixed whatever the GNU directory variables say.
 install(TARGETS kelvo RUNTIME DESTINATION bin)
+# kelvo runs it for the mesh commands from ../lib/kelvo; nobody needs it on the PATH.
+install(TARGETS kelvo-mesh RUNTIME DESTINATION lib/kelvo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/sample/ DESTINATION share/kelvo/sample)
 
 # The documents keep the source tree's layout (README.md beside docs/), so that every link

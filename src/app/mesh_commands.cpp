@@ -73,6 +73,10 @@ int RunMeshCommand(const CommandLine& line, std::ostream* out, std::ostream* err
   IgnoreFileSizeSignal();  // a write past the limit is an error, not the end of the program
   std::ostream& o = out != nullptr ? *out : std::cout;
   std::ostream& e = errors != nullptr ? *errors : std::cerr;
+  for (const std::string& warning : IgnoredWordWarnings(line)) {
+    e << "kelvo: warning: " << warning << '\n';
+  }
+  e.flush();
   const int status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
   o.flush();
   e.flush();

@@ -1,8 +1,13 @@
 #include "app/program.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 
-#include "app/mesh_commands.h"
 #include "app/new_actor.h"
 #include "app/recovery.h"
 #include "model/file_formats.h"
@@ -55,9 +60,53 @@ Services DefaultServices() {
   services.exportSprites = ExportFromContext;
   services.drawEditorScreen = DrawEditorScreenOf;
   services.handleKey = HandleEditorKey;
+  services.meshCommand = [](const char* const* argv, const CommandLine&, std::ostream*,
+                            std::ostream* errors) { return RunMeshProgram(argv, errors); };
   services.out = &std::cout;
   services.errors = &std::cerr;
   return services;
+}
+
+int RunMeshProgram(const char* const* argv, std::ostream* errors) {
+  namespace fs = std::filesystem;
+  std::cout.flush();
+  std::error_code code;
+  const fs::path program = fs::read_symlink("/proc/self/exe", code);
+  std::string reason;
+  if (code) {
+    reason = "cannot tell where the program is (/proc/self/exe): " + code.message();
+  } else {
+    const fs::path places[] = {
+        program.parent_path() / "kelvo-mesh",
+        program.parent_path().parent_path() / "lib" / "kelvo" / "kelvo-mesh"};
+    struct stat self {};
+    const bool known = ::stat("/proc/self/exe", &self) == 0;
+    for (const fs::path& place : places) {
+      // A copy of kelvo in kelvo-mesh's place would hand the run to itself for ever.
+      struct stat info {};
+      if (known && ::stat(place.c_str(), &info) == 0 && info.st_dev == self.st_dev &&
+          info.st_ino == self.st_ino) {
+        reason = place.string() + ": is kelvo itself, not kelvo-mesh";
+        break;
+      }
+      ::execv(place.c_str(), const_cast<char* const*>(argv));
+      const int number = errno;
+      if (number != ENOENT) {
+        reason = place.string() + ": " + std::strerror(number);
+        break;
+      }
+    }
+    if (reason.empty()) {
+      reason = "it is neither at " + places[0].string() + " nor at " + places[1].string();
+    }
+  }
+  if (errors != nullptr) {
+    *errors << "kelvo: cannot run kelvo-mesh, the program that runs --export-gltf and "
+               "--import-mesh: "
+            << reason << '\n';
+    errors->flush();
+  }
+  return kExitFailure;
 }
 
 std::string BannerText(bool prompt) {
@@ -106,10 +155,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     return kExitFailure;
   }
   if (!line.exportGltf.empty() || !line.import.file.empty()) {
-    for (const std::string& warning : IgnoredWordWarnings(line)) {
-      Report(services, "warning: " + warning);
-    }
-    return RunMeshCommand(line, services.out, services.errors);
+    return services.meshCommand(argv, line, services.out, services.errors);
   }
 
   std::unique_ptr<Platform> platform = services.makePlatform(line.platform, &error);

@@ -32,12 +32,23 @@ struct Services {
   ExportFn exportSprites;
   DrawScreenFn drawEditorScreen;
   HandleKeyFn handleKey;
+  // --export-gltf and --import-mesh once the data directory is checked, given the run's own
+  // arguments. kelvo hands the whole run to the kelvo-mesh program (RunMeshProgram), so that no
+  // other run loads the mesh libraries; kelvo-mesh and the tests run RunMeshCommand itself.
+  std::function<int(const char* const* argv, const CommandLine&, std::ostream* out,
+                    std::ostream* errors)>
+      meshCommand;
   std::ostream* out = nullptr;     // --help, --version
   std::ostream* errors = nullptr;  // what went wrong
 };
 
 // The program's own operations and streams.
 Services DefaultServices();
+
+// Replaces this process with kelvo-mesh, run with `argv`: the one beside the running program,
+// else the installed one in ../lib/kelvo/. Returns only when neither runs: 2, with the reason
+// on `errors`.
+int RunMeshProgram(const char* const* argv, std::ostream* errors);
 
 // Discards waiting keys, prints the banner, waits for the space bar (only on a console someone
 // can answer), discards waiting keys again. A banner that does not wait has no prompt.

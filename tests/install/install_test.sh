@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed program as a user meets it: `cmake --install` into a fresh prefix, then
-#   program: kelvo --new, an export of the new actor, and the refusals of --new
+#   program: kelvo --new, an export of the new actor, its glTF export, and the refusals of --new
 #   manual:  man renders the installed page without a warning (status 77, skipped, without man)
 # Usage: install_test.sh program|manual CMAKE BUILD_DIR SOURCE_DIR BUILT_KELVO
 set -uo pipefail
@@ -45,7 +45,7 @@ run() {
 
 program() {
   local f
-  for f in bin/kelvo share/man/man1/kelvo.1 share/doc/kelvo/README.md share/doc/kelvo/LICENSE \
+  for f in bin/kelvo lib/kelvo/kelvo-mesh share/man/man1/kelvo.1 share/doc/kelvo/README.md share/doc/kelvo/LICENSE \
            share/doc/kelvo/docs/fidelity.md share/doc/kelvo/docs/images/sample-sheet.png; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
   done
@@ -79,6 +79,10 @@ program() {
   (cd reference && "$built" -automake "$source/data/sample" </dev/null >/dev/null 2>&1)
   cmp export/tiles020.art reference/tiles020.art ||
     fail "the new actor's tiles020.art differs from the sample's"
+
+  # The installed kelvo finds the installed kelvo-mesh for its mesh commands.
+  run --export-gltf soldier.glb soldier
+  [ $status -eq 0 ] && [ -s soldier.glb ] || fail "--export-gltf soldier.glb: status $status: $err"
 
   # Refusals: nothing is overwritten, nothing is left behind.
   run --new soldier

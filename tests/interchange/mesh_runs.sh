@@ -5,7 +5,9 @@
 #   roundtrip:  export the sample, import every limb back into emptied mesh files, and -automake
 #               must write the sample's ART file byte for byte
 #   hostile:    targets and sources that are not what their names promise
-# Usage: mesh_runs.sh validate|roundtrip|hostile SOURCE_DIR KELVO [NPM_DIR]
+#   apart:      kelvo itself loads no mesh library, and says so plainly when kelvo-mesh, which
+#               runs the mesh commands for it, is missing or cannot be run
+# Usage: mesh_runs.sh validate|roundtrip|hostile|apart SOURCE_DIR KELVO [NPM_DIR]
 set -uo pipefail
 runs_name=mesh
 . "$(dirname "$0")/../support/process_runs.sh" "$@"
@@ -102,6 +104,39 @@ GLTF
   done
   cmp -s "$work/gun.before" "$work/model/gun.dat" || fail "a refused import changed gun.dat"
   [ -z "$(find "$work/model" -name '.kelvo-*')" ] || fail "a temporary was left in the model"
+}
+
+apart() {
+  local needed
+  needed=$(readelf -d "$kelvo" | grep NEEDED)
+  [[ $needed == *assimp* || $needed == *tinygltf* ]] && fail "kelvo loads a mesh library: $needed"
+  # Through kelvo-mesh the run is the same: a word left over is warned of once, the file written.
+  run --export-gltf "$work/whole.glb" "$sample" extra
+  [ $status -eq 0 ] && [ -s "$work/whole.glb" ] || fail "export through kelvo-mesh: status $status"
+  [ "$err" = "kelvo: warning: 'extra' is ignored: only one data directory is taken" ] ||
+    fail "export with a word left over said: $err"
+  # A copy of kelvo alone in a folder: its other runs work, the mesh commands say what is missing.
+  mkdir "$work/alone"
+  cp "$kelvo" "$work/alone/kelvo"
+  local copy=$work/alone/kelvo real
+  real=$(cd "$work" && pwd -P)  # as the program sees its own folder
+  out=$("$copy" --version 2>&1) || fail "kelvo --version without kelvo-mesh: $out"
+  # Missing, not runnable, and a copy of kelvo itself, which must not hand the run to itself.
+  local expected=("it is neither at $real/alone/kelvo-mesh nor at $real/lib/kelvo/kelvo-mesh"
+                  "$real/alone/kelvo-mesh: Permission denied"
+                  "$real/alone/kelvo-mesh: is kelvo itself, not kelvo-mesh")
+  local i
+  for i in 0 1 2; do
+    [ $i -eq 1 ] && { echo text >"$work/alone/kelvo-mesh"; chmod -x "$work/alone/kelvo-mesh"; }
+    [ $i -eq 2 ] && { rm -f "$work/alone/kelvo-mesh"; cp "$kelvo" "$work/alone/kelvo-mesh"; }
+    out=$(timeout 60 "$copy" --export-gltf "$work/actor.glb" "$sample" </dev/null 2>"$work/err")
+    status=$?
+    err=$(cat "$work/err")
+    [ $status -eq 2 ] || fail "export without a runnable kelvo-mesh ($i): status $status: $err"
+    [ "$err" = "kelvo: cannot run kelvo-mesh, the program that runs --export-gltf and \
+--import-mesh: ${expected[$i]}" ] || fail "export without kelvo-mesh said: $err"
+    [ ! -e "$work/actor.glb" ] || fail "export without kelvo-mesh wrote actor.glb"
+  done
 }
 
 "$what"
