@@ -31,6 +31,27 @@ kept_in() {
   find "$1" -mindepth 1 -maxdepth 1 -type d -name "${2:-*}unsaved-*" 2>/dev/null
 }
 
+# Holds an exclusive lock on $1 in the background, as another program would: $holder. The
+# holder's sleep keeps the lock (and would keep this test's output open): stop_waiting ends both.
+hold() {
+  flock -x "$1" sleep 120 </dev/null >/dev/null 2>&1 &
+  holder=$!
+  helpers+=("$holder")
+  sleep 0.3
+}
+
+# Once the run started last says it waits (10 s at most), sends it SIGTERM and lets the holder go.
+stop_waiting() {
+  local i
+  for i in $(seq 100); do
+    grep -q "waiting for it" "$work/err" && break
+    sleep 0.1
+  done
+  stop_with TERM
+  pkill -P "$holder"
+  kill "$holder" 2>/dev/null
+}
+
 # Starts kelvo in the background in the current folder: $pid, output in $work/out and $work/err.
 start() {
   : >"$work/out"
@@ -173,19 +194,9 @@ signals() {
   # An editor waiting for the model folder, which another program holds to save it.
   model "$work/M"
   cd "$work" || exit 1
-  flock -x "$work/M" sleep 120 </dev/null >/dev/null 2>&1 &
-  local saver=$!
-  helpers+=("$saver")
-  sleep 0.3
+  hold "$work/M"
   start --keys "a" --clock-step 10 "$work/M"
-  local i
-  for i in $(seq 100); do
-    grep -q "waiting for it" "$work/err" && break
-    sleep 0.1
-  done
-  stop_with TERM
-  pkill -P "$saver"
-  kill "$saver" 2>/dev/null
+  stop_waiting
   [ $status -eq 2 ] || fail "SIGTERM to an editor waiting for the folder: status $status: $err"
   [ $took -le 5 ] || fail "SIGTERM to an editor waiting for the folder: took $took s"
   [[ $err == *"$work/M: stopped by SIGTERM while another program was saving the model in this folder"* ]] ||
@@ -195,20 +206,9 @@ signals() {
   rm -rf "$work/out-dir" && mkdir "$work/out-dir" && cd "$work/out-dir" || exit 1
   cp "$work/reference/tiles020.art" tiles020.art  # an earlier export
   : >tiles000.ar_
-  # The holder's sleep keeps the lock (and would keep this test's output open): both go at the end.
-  flock tiles000.ar_ sleep 120 </dev/null >/dev/null 2>&1 &
-  local holder=$!
-  helpers+=("$holder")
-  sleep 0.3
+  hold tiles000.ar_
   start -automake "$work/M"
-  local i
-  for i in $(seq 100); do
-    grep -q "waiting for it" "$work/err" && break
-    sleep 0.1
-  done
-  stop_with TERM
-  pkill -P "$holder"
-  kill "$holder" 2>/dev/null
+  stop_waiting
   [ $status -eq 2 ] || fail "SIGTERM to a waiting export: status $status: $err"
   [ $took -le 5 ] || fail "SIGTERM to a waiting export: took $took s"
   [[ $err == *"tiles000.ar_: stopped by SIGTERM while waiting for another export; nothing was exported"* ]] ||
