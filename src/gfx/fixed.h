@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvo::fixed {
 
 // Low 16 bits, read back as signed.
@@ -63,6 +67,21 @@ constexpr int32_t Div32(int32_t a, int32_t b) {
 inline int32_t Div32NonZero(int32_t a, int32_t b) {
   return static_cast<int32_t>(
       static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b)));
+}
+
+// Div32NonZero of two numerators by one divisor. Where the processor has two-lane double
+// arithmetic both quotients come from one division; converting a quotient to 32 bits gives the
+// same word either way: the only one out of range, 2^31, becomes -2^31.
+inline void Div32PairNonZero(int32_t a0, int32_t a1, int32_t b, int32_t& q0, int32_t& q1) {
+#if defined(__SSE2__)
+  const __m128d n = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, a1, a0));
+  const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(static_cast<double>(b))));
+  q0 = _mm_cvtsi128_si32(q);
+  q1 = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
+#else
+  q0 = Div32NonZero(a0, b);
+  q1 = Div32NonZero(a1, b);
+#endif
 }
 
 }  // namespace kelvo::fixed

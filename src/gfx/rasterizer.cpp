@@ -332,7 +332,7 @@ void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage)
     // Worked out only for rows with pixels to write: the step, and the offsets of a block.
     int32_t step = 0;
     bool stepKnown = false;
-    std::array<int32_t, kShadeBlock> offset;
+    std::array<int32_t, kShadeBlock> offset{};
     bool offsetKnown = false;
     // The colour at x is the left one plus x - left steps, wrapping as the running sum does;
     // whole blocks of pixels at a time, each pixel from the block's start.

@@ -59,8 +59,12 @@ void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, i
   auto exactWith = [&](int32_t column, int32_t pu, int32_t pv, int32_t pn) {
     const int32_t d = Add32(Term(nn.x, column), pn);
     if (d == 0) return false;
-    u = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mu.x, column), pu), shift), d), u0);
-    v = Add32(fixed::Div32NonZero(Shl32(Add32(Term(mv.x, column), pv), shift), d), v0);
+    int32_t qu = 0;
+    int32_t qv = 0;
+    fixed::Div32PairNonZero(Shl32(Add32(Term(mu.x, column), pu), shift),
+                            Shl32(Add32(Term(mv.x, column), pv), shift), d, qu, qv);
+    u = Add32(qu, u0);
+    v = Add32(qv, v0);
     return true;
   };
   // Drawing nearest first, the rows with nothing to write since the coordinates were last worked

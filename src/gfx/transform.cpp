@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/fixed.h"
 #include "gfx/gfx.h"
 
@@ -81,12 +85,44 @@ void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, i
 
 namespace {
 
-// The low 16 bits of (c * e) >> 14 when e fits 16 bits: the product cannot wrap, and the
-// compiler turns a block of these into 16-bit vector multiplies.
+// The low 16 bits of (c * e) >> 14 when e fits 16 bits: the product cannot wrap. Made of the
+// product's high and low halves, as the 16-bit vector lanes below make it.
 inline uint16_t Term16(int16_t c, int16_t e) {
-  return static_cast<uint16_t>((int32_t{c} * int32_t{e}) >> 14);
+  const int32_t product = int32_t{c} * int32_t{e};
+  const auto high = static_cast<uint16_t>(product >> 16);
+  const auto low = static_cast<uint16_t>(product);
+  return static_cast<uint16_t>((high << 2) | (low >> 14));
 }
 
+#if defined(__SSE2__)
+// Term16 in eight 16-bit lanes: a multiply-high and a multiply-low, no widening to 32 bits.
+inline __m128i Term16x8(__m128i c, __m128i e) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(c, e), 2),
+                      _mm_srli_epi16(_mm_mullo_epi16(c, e), 14));
+}
+
+// One block of kBatchBlock points, eight at a time.
+void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t* __restrict y,
+                 int16_t* __restrict z) {
+  __m128i e[9];
+  for (int i = 0; i < 9; ++i) e[i] = _mm_set1_epi16(m[i]);
+  for (int i = 0; i < kBatchBlock; i += 8) {
+    auto* px = reinterpret_cast<__m128i*>(x + i);
+    auto* py = reinterpret_cast<__m128i*>(y + i);
+    auto* pz = reinterpret_cast<__m128i*>(z + i);
+    const __m128i vx = _mm_loadu_si128(px);
+    const __m128i vy = _mm_loadu_si128(py);
+    const __m128i vz = _mm_loadu_si128(pz);
+    auto row = [&](int k) {
+      return _mm_add_epi16(_mm_add_epi16(Term16x8(vx, e[k]), Term16x8(vy, e[k + 3])),
+                           Term16x8(vz, e[k + 6]));
+    };
+    _mm_storeu_si128(px, row(0));
+    _mm_storeu_si128(py, row(1));
+    _mm_storeu_si128(pz, row(2));
+  }
+}
+#else
 // One block of kBatchBlock points; the three arrays never overlap, which lets the compiler use
 // vector multiplies.
 void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t* __restrict y,
@@ -98,6 +134,8 @@ void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t
     z[i] = Wrap16(Term16(px, m[2]) + Term16(py, m[5]) + Term16(pz, m[8]));
   }
 }
+
+#endif
 
 void TranslateBlock(int16_t* __restrict x, int16_t* __restrict y, int16_t* __restrict z, int16_t dx,
                     int16_t dy, int16_t dz) {
