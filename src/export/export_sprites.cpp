@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -50,7 +51,7 @@ constexpr int kMaxViews = 8;
 // One frame's pictures, cropped, as a drawer leaves them for the writer.
 struct FrameSlot {
   int frameIndex = -1;  // which frame of the range it holds; -1: free
-  int ready = 0;        // its views drawn so far
+  bool ready = false;   // every view drawn
   std::array<uint8_t, kMaxViews> angles{};
   std::array<CroppedPicture, kMaxViews> pictures;
 };
@@ -65,23 +66,25 @@ struct Drawer {
   FrameBuffer frame;
   RenderWork work;
   bool cleared = false;  // the frame is all background outside gfx.drawn
-  FrameSlot slot;
 };
 
-// The pictures of a range of frames, drawn by `drawers` threads (or by the caller, with none)
-// and handed to the caller frame by frame, view by view, in order.
+// The pictures of a range of frames, handed to the caller frame by frame, in order. With `jobs`
+// of them, jobs - 1 threads draw whole frames, each into a free slot of a small pool, and the
+// caller draws too: whenever the frame it must hand on next is not ready yet, it draws the next
+// frame nobody has taken rather than wait. With one, the caller draws every frame itself.
 class PictureSource {
  public:
-  PictureSource(const ExportJob& job, int firstFrame, int endFrame, View baseView, int drawers)
+  PictureSource(const ExportJob& job, int firstFrame, int endFrame, View baseView, int jobs)
       : job_(job),
         firstFrame_(firstFrame),
         frames_(std::max(endFrame - firstFrame, 0)),
         baseView_(baseView) {
-    const int count = std::clamp(std::min(drawers, frames_), 1, kMaxExportJobs);
+    const int count = std::clamp(std::min(jobs, frames_), 1, kMaxExportJobs);
+    // Spare slots let the threads draw ahead while the caller writes.
+    slots_ = std::vector<FrameSlot>(static_cast<size_t>(count == 1 ? 1 : 2 * count + 2));
     for (int i = 0; i < count; ++i)
       drawers_.push_back(std::make_unique<Drawer>(job.drawing.gfx.trig));
-    if (drawers <= 1 || frames_ <= 1) return;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 1; i < count; ++i) {
       try {
         threads_.emplace_back([this, i] { DrawFrames(*drawers_[i]); });
       } catch (const std::system_error&) {
@@ -93,67 +96,88 @@ class PictureSource {
   PictureSource(const PictureSource&) = delete;
   PictureSource& operator=(const PictureSource&) = delete;
 
-  // The frame at `index` of the range, waiting until its views are drawn. Release it after use.
+  // The frame at `index` of the range, every view drawn. Release it after use.
   FrameSlot& Frame(int index) {
-    if (threads_.empty()) {
-      Drawer& drawer = *drawers_.front();
-      DrawFrame(drawer, index, nullptr);
-      return drawer.slot;
-    }
     std::unique_lock lock(mutex_);
     for (;;) {
-      for (auto& drawer : drawers_) {
-        if (drawer->slot.frameIndex == index && drawer->slot.ready == job_.framesPerObject) {
-          return drawer->slot;
-        }
+      FrameSlot* wanted = nullptr;
+      for (FrameSlot& slot : slots_) {
+        if (slot.frameIndex == index) wanted = &slot;
       }
-      changed_.wait(lock);
+      if (wanted != nullptr && wanted->ready) return *wanted;
+      if (FrameSlot* slot = next_ < frames_ ? FreeSlot() : nullptr; slot != nullptr) {
+        const int claimed = next_++;
+        slot->frameIndex = claimed;
+        lock.unlock();
+        DrawFrame(*drawers_.front(), claimed, *slot);
+        lock.lock();
+        slot->ready = true;
+        continue;
+      }
+      callerWaits_ = true;
+      frameDrawn_.wait(lock);
+      callerWaits_ = false;
     }
   }
   void Release(FrameSlot& slot) {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       slot.frameIndex = -1;
-      slot.ready = 0;
+      slot.ready = false;
+      wake = drawersWaiting_ > 0;
     }
-    changed_.notify_all();
+    if (wake) slotFreed_.notify_one();
   }
   void Stop() {
     {
       std::lock_guard lock(mutex_);
-      stop_ = true;
+      stop_.store(true, std::memory_order_relaxed);
     }
-    changed_.notify_all();
+    slotFreed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
 
  private:
-  // A drawer thread: the next frame of the range whenever its slot is free.
+  FrameSlot* FreeSlot() {
+    for (FrameSlot& slot : slots_) {
+      if (slot.frameIndex < 0) return &slot;
+    }
+    return nullptr;
+  }
+
+  // A drawer thread: the next frame nobody has taken, whenever a slot is free.
   void DrawFrames(Drawer& drawer) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      int index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || drawer.slot.frameIndex < 0; });
-        if (stop_ || next_ >= frames_) return;
-        index = next_++;
-        drawer.slot.frameIndex = index;
-        drawer.slot.ready = 0;
+      FrameSlot* slot = nullptr;
+      while (!stop_.load(std::memory_order_relaxed) && next_ < frames_ &&
+             (slot = FreeSlot()) == nullptr) {
+        ++drawersWaiting_;
+        slotFreed_.wait(lock);
+        --drawersWaiting_;
       }
-      DrawFrame(drawer, index, &mutex_);
-      changed_.notify_all();
+      if (slot == nullptr) return;  // stopped, or every frame taken
+      const int index = next_++;
+      slot->frameIndex = index;
+      lock.unlock();
+      const bool drawn = DrawFrame(drawer, index, *slot);
+      lock.lock();
+      if (!drawn) return;
+      slot->ready = true;
+      if (callerWaits_) frameDrawn_.notify_one();
     }
   }
 
   // Poses the frame once and draws it from every view, each picture cropped into the slot.
-  void DrawFrame(Drawer& drawer, int index, std::mutex* mutex) {
+  // False when the source was stopped meanwhile.
+  bool DrawFrame(Drawer& drawer, int index, FrameSlot& slot) {
     const int frame = firstFrame_ + index;
-    FrameSlot& slot = drawer.slot;
-    if (mutex == nullptr) slot.frameIndex = index;  // a drawer thread took it under the lock
     PoseFrame(drawer.gfx, drawer.work, job_.actor, frame, kAllLimbs);
     uint8_t spin = 0;
     for (int view = 0; view < job_.framesPerObject; ++view) {
+      if (stop_.load(std::memory_order_relaxed)) return false;
       // Only what the last picture drew needs clearing.
       if (drawer.cleared) {
         FillBox(drawer.frame, drawer.gfx.drawn, kBackgroundColour);
@@ -168,29 +192,24 @@ class PictureSource {
       CropPicture(drawer.frame, drawer.gfx.drawn, slot.pictures[view]);
       slot.angles[view] = spin;
       spin = NextSpinAngle(spin, job_.framesPerObject);
-      if (mutex != nullptr) {
-        {
-          std::lock_guard lock(*mutex);
-          if (stop_) return;
-          slot.ready = view + 1;
-        }
-        changed_.notify_all();
-      } else {
-        slot.ready = view + 1;
-      }
     }
+    return true;
   }
 
   const ExportJob& job_;
   const int firstFrame_;
   const int frames_;
   const View baseView_;
-  std::vector<std::unique_ptr<Drawer>> drawers_;
+  std::vector<std::unique_ptr<Drawer>> drawers_;  // the first is the caller's
+  std::vector<FrameSlot> slots_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  int next_ = 0;  // the next frame of the range to hand out
-  bool stop_ = false;
+  std::condition_variable frameDrawn_;  // the caller waits on it for its next frame
+  std::condition_variable slotFreed_;   // drawer threads wait on it for a free slot
+  int next_ = 0;                        // the next frame of the range nobody has taken
+  bool callerWaits_ = false;
+  int drawersWaiting_ = 0;
+  std::atomic<bool> stop_ = false;
 };
 
 }  // namespace
@@ -224,6 +243,13 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   };
   if (!outputAllowed()) return false;
 
+  const View baseView{0, 0, 0,
+                      job.modelView != nullptr ? *job.modelView
+                                               : Vec3{0, settings.modelViewY, settings.modelViewZ}};
+  // The drawing threads start at once: their first frames are drawn while the working file is
+  // taken and emptied.
+  PictureSource source(job, firstFrame, endFrame, baseView, job.jobs);
+
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
   if (!BeginTileStream(writer, settings.firstTileNumber, kTileStreamName, error,
@@ -237,15 +263,11 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette);
   if (!sheets.Begin(error)) return false;
 
-  const View baseView{0, 0, 0,
-                      job.modelView != nullptr ? *job.modelView
-                                               : Vec3{0, settings.modelViewY, settings.modelViewZ}};
   bool full = false;
   int drawn = 0;  // tiles with pixels
   int empty = 0;  // 0 x 0 tiles of pictures with nothing in them
   int firstSlot = -1;
   int lastSlot = -1;
-  PictureSource source(job, firstFrame, endFrame, baseView, job.jobs);
   // Each picture is shown from the job's own frame buffer, as drawn: cleared whole for the first
   // one, then only where the picture before it had pixels.
   bool shownBefore = false;
