@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -82,11 +83,10 @@ class PictureSource {
     const int count = std::clamp(std::min(jobs, frames_), 1, kMaxExportJobs);
     // Spare slots let the threads draw ahead while the caller writes.
     slots_ = std::vector<FrameSlot>(static_cast<size_t>(count == 1 ? 1 : 2 * count + 2));
-    for (int i = 0; i < count; ++i)
-      drawers_.push_back(std::make_unique<Drawer>(job.drawing.gfx.trig));
+    own_ = std::make_unique<Drawer>(job.drawing.gfx.trig);
     for (int i = 1; i < count; ++i) {
       try {
-        threads_.emplace_back([this, i] { DrawFrames(*drawers_[i]); });
+        threads_.emplace_back([this] { DrawFrames(); });
       } catch (const std::system_error&) {
         break;  // fewer threads, or none: the caller draws what they leave
       }
@@ -109,7 +109,7 @@ class PictureSource {
         const int claimed = next_++;
         slot->frameIndex = claimed;
         lock.unlock();
-        DrawFrame(*drawers_.front(), claimed, *slot);
+        DrawFrame(*own_, claimed, *slot);
         lock.lock();
         slot->ready = true;
         continue;
@@ -148,7 +148,14 @@ class PictureSource {
   }
 
   // A drawer thread: the next frame nobody has taken, whenever a slot is free.
-  void DrawFrames(Drawer& drawer) {
+  void DrawFrames() {
+    // Its buffers are made, and first touched, on this thread while the others work.
+    std::unique_ptr<Drawer> drawer;
+    try {
+      drawer = std::make_unique<Drawer>(job_.drawing.gfx.trig);
+    } catch (const std::bad_alloc&) {
+      return;  // the caller draws what this thread leaves
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
       FrameSlot* slot = nullptr;
@@ -162,7 +169,7 @@ class PictureSource {
       const int index = next_++;
       slot->frameIndex = index;
       lock.unlock();
-      const bool drawn = DrawFrame(drawer, index, *slot);
+      const bool drawn = DrawFrame(*drawer, index, *slot);
       lock.lock();
       if (!drawn) return;
       slot->ready = true;
@@ -200,7 +207,7 @@ class PictureSource {
   const int firstFrame_;
   const int frames_;
   const View baseView_;
-  std::vector<std::unique_ptr<Drawer>> drawers_;  // the first is the caller's
+  std::unique_ptr<Drawer> own_;  // the caller's
   std::vector<FrameSlot> slots_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
