@@ -162,8 +162,9 @@ struct ExportJob {
   AnimationOutputs animations{};
   // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
   std::string dataDirectory = {};
-  // Threads drawing the pictures (each a frame's views at a time, with buffers of its own) while
-  // this one writes them in order; 1: this thread draws them itself. The files are the same.
+  // Threads drawing the pictures (each a frame's views at a time, with buffers of its own), this
+  // one among them: it writes them in order and draws whenever the next is not ready; 1: this
+  // thread draws them all itself. The files are the same.
   int jobs = 1;
   // The end signal (SIGTERM, SIGHUP) the program was sent, 0 for none: the export stops on one
   // as on a failure, replacing no file.
