@@ -308,23 +308,6 @@ bool RowSpan(const EdgeTables& edges, int y, int& left, int& right) {
 }
 }  // namespace
 
-void Cover(Coverage& coverage, int y, int left, int right) {
-  uint64_t* bits = coverage.rows[y].data();
-  const int first = left >> 6;
-  const int last = right >> 6;
-  const uint64_t from = ~uint64_t{0} << (left & 63);
-  const uint64_t to = ~uint64_t{0} >> (63 - (right & 63));
-  if (first == last) {
-    bits[first] |= from & to;
-  } else {
-    bits[first] |= from;
-    for (int w = first + 1; w < last; ++w) bits[w] = ~uint64_t{0};
-    bits[last] |= to;
-  }
-  coverage.topRow = std::min(coverage.topRow, y);
-  coverage.bottomRow = std::max(coverage.bottomRow, y);
-}
-
 namespace {
 
 constexpr int kShadeBlock = 16;
