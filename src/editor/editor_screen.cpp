@@ -1,5 +1,7 @@
 #include "editor/editor_screen.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace kelvo {
@@ -56,17 +58,17 @@ void DrawTexturePreview(FrameBuffer& frame, const TextureBanks& textures, uint8_
   }
 }
 
+// All 256 colours, 3 x 2 pixels each, 32 to a row, in the screen's bottom-right corner. One
+// line of the strip is built once and copied to both of its screen rows.
 void DrawPaletteStrip(FrameBuffer& frame) {
+  constexpr int kLeft = 224, kTop = 184, kColumns = 32;
+  std::array<uint8_t, 3 * kColumns> line;
   for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 32; ++column) {
-      const auto colour = static_cast<uint8_t>(row * 32 + column);
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 3; ++dx)
-          PutPixel(frame,
-                   {static_cast<int16_t>(224 + 3 * column + dx),
-                    static_cast<int16_t>(184 + 2 * row + dy)},
-                   colour);
-    }
+    for (int column = 0; column < kColumns; ++column)
+      std::fill_n(line.begin() + 3 * column, 3, static_cast<uint8_t>(row * kColumns + column));
+    for (int dy = 0; dy < 2; ++dy)
+      std::copy(line.begin(), line.end(),
+                frame.pixels.begin() + (kTop + 2 * row + dy) * kScreenWidth + kLeft);
   }
 }
 

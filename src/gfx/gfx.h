@@ -38,11 +38,12 @@ struct EdgeTables {
 
 // Which pixels of a picture drawn nearest first are drawn already, one bit each: a polygon drawn
 // behind them writes only the others, which gives the pixels drawing from the farthest would.
-// `box` holds every row with a bit set.
+// Every row with a bit set lies in topRow..bottomRow.
 struct Coverage {
   static constexpr int kWords = kScreenWidth / 64;
   std::array<std::array<uint64_t, kWords>, kScreenHeight> rows{};
-  ScreenBox box;
+  int topRow = kScreenHeight;
+  int bottomRow = -1;
 };
 
 // The graphics library's one working set: drawing target, tables, the current rotation

@@ -76,7 +76,22 @@ void ForEachUncovered(const Coverage& coverage, int y, int left, int right, Run&
 }
 
 // Adds the pixels left..right of row y (left <= right) to the coverage.
-void Cover(Coverage& coverage, int y, int left, int right);
+inline void Cover(Coverage& coverage, int y, int left, int right) {
+  uint64_t* bits = coverage.rows[y].data();
+  const int first = left >> 6;
+  const int last = right >> 6;
+  const uint64_t from = ~uint64_t{0} << (left & 63);
+  const uint64_t to = ~uint64_t{0} >> (63 - (right & 63));
+  if (first == last) {
+    bits[first] |= from & to;
+  } else {
+    bits[first] |= from;
+    for (int w = first + 1; w < last; ++w) bits[w] = ~uint64_t{0};
+    bits[last] |= to;
+  }
+  coverage.topRow = std::min(coverage.topRow, y);
+  coverage.bottomRow = std::max(coverage.bottomRow, y);
+}
 
 // The plane a texture is laid on: origin (with its u, v offset) and the two axis vectors.
 struct TexturePlane {

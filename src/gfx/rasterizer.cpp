@@ -155,8 +155,34 @@ bool Inside(int16_t v, int16_t upper) {
   return v > 0 && v < upper;
 }
 
-// The walk of one edge whose ends lie on the screen, recording `Attributes` extra words. The
-// steps are taken without branches: which way each goes depends on the error term alone.
+// Records the points of one row that an edge passes through: `first` and `last` in walk order,
+// x moving by `stepX` from one to the next. What a point-by-point record leaves: the left end is
+// the smallest x with its value where that x is left of the row's left end, the right end
+// likewise.
+template <int Attributes>
+void RecordRun(EdgeTables& edges, int y, int firstX, int lastX, int stepX,
+               const std::array<int32_t, 3>& firstValue, const std::array<int32_t, 3>& lastValue) {
+  const bool rising = stepX > 0;
+  const int lowX = rising ? firstX : lastX;
+  const int highX = rising ? lastX : firstX;
+  int16_t& left = edges.rowLeftX[y];
+  int16_t& right = edges.rowRightX[y];
+  if (lowX < left) {
+    left = static_cast<int16_t>(lowX);
+    for (int k = 0; k < Attributes; ++k)
+      edges.rowLeftAttr[k][y] = rising ? firstValue[k] : lastValue[k];
+  }
+  if (highX > right) {
+    right = static_cast<int16_t>(highX);
+    for (int k = 0; k < Attributes; ++k)
+      edges.rowRightAttr[k][y] = rising ? lastValue[k] : firstValue[k];
+  }
+}
+
+// The walk of one edge whose ends lie on the screen, recording `Attributes` extra words. Each step
+// moves along the major axis, and along the minor one too when the error term is not negative.
+// A steep edge meets every row once; a flat one is taken a row at a time, its points on a row
+// counted from the error term.
 template <int Attributes>
 void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b) {
   int x = a.w[kAxisX];
@@ -173,11 +199,6 @@ void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b) {
   const bool xMajor = std::abs(dx) > std::abs(dy);  // ties walk along y
   const int major = xMajor ? std::abs(dx) : std::abs(dy);
   const int minor = xMajor ? std::abs(dy) : std::abs(dx);
-  // Every step moves along the major axis; a diagonal step (error >= 0) also along the minor.
-  const int majorX = xMajor ? stepX : 0;
-  const int majorY = xMajor ? 0 : stepY;
-  const int minorX = xMajor ? 0 : stepX;
-  const int minorY = xMajor ? stepY : 0;
   int error = 2 * minor - major;
 
   std::array<int32_t, 3> value{};
@@ -189,27 +210,45 @@ void WalkEdge(EdgeTables& edges, const Vertex& a, const Vertex& b) {
     }
   }
 
-  int16_t* left = edges.rowLeftX.data();
-  int16_t* right = edges.rowRightX.data();
-  for (int i = 0; i <= major; ++i) {
-    if constexpr (Attributes == 0) {
-      left[y] = static_cast<int16_t>(std::min<int>(left[y], x));
-      right[y] = static_cast<int16_t>(std::max<int>(right[y], x));
-    } else {
-      if (x < left[y]) {
-        left[y] = static_cast<int16_t>(x);
-        for (int k = 0; k < Attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
+  if (!xMajor) {
+    int16_t* left = edges.rowLeftX.data();
+    int16_t* right = edges.rowRightX.data();
+    for (int i = 0; i <= major; ++i) {
+      if constexpr (Attributes == 0) {
+        left[y] = static_cast<int16_t>(std::min<int>(left[y], x));
+        right[y] = static_cast<int16_t>(std::max<int>(right[y], x));
+      } else {
+        RecordRun<Attributes>(edges, y, x, x, stepX, value, value);
       }
-      if (x > right[y]) {
-        right[y] = static_cast<int16_t>(x);
-        for (int k = 0; k < Attributes; ++k) edges.rowRightAttr[k][y] = value[k];
-      }
+      const int diagonal = -static_cast<int>(error >= 0);  // all ones or zero
+      x += stepX & diagonal;
+      y += stepY;
+      error += 2 * minor - ((2 * major) & diagonal);
+      for (int k = 0; k < Attributes; ++k) value[k] = Add32(value[k], delta[k]);
     }
-    const int diagonal = -static_cast<int>(error >= 0);  // all ones or zero
-    x += majorX + (minorX & diagonal);
-    y += majorY + (minorY & diagonal);
-    error += 2 * minor - ((2 * major) & diagonal);
-    for (int k = 0; k < Attributes; ++k) value[k] = Add32(value[k], delta[k]);
+    return;
+  }
+
+  // A flat edge: from a point with a negative error term, the steps that stay on its row are
+  // the ones it takes to bring the term to 0 or above, 2 * minor at a time.
+  for (int i = 0;;) {
+    int along = major - i;  // points after this one on the row
+    if (error >= 0) {
+      along = 0;
+    } else if (minor > 0) {
+      along = std::min(along, (-error + 2 * minor - 1) / (2 * minor));
+    }
+    std::array<int32_t, 3> last = value;
+    for (int k = 0; k < Attributes; ++k) last[k] = Add32(value[k], fixed::Mul32(delta[k], along));
+    RecordRun<Attributes>(edges, y, x, x + stepX * along, stepX, value, last);
+    i += along;
+    if (i >= major) return;
+    // The steps along the row, then the diagonal one to the next row.
+    x += stepX * (along + 1);
+    y += stepY;
+    error += 2 * minor * (along + 1) - 2 * major;
+    for (int k = 0; k < Attributes; ++k) value[k] = Add32(last[k], delta[k]);
+    ++i;
   }
 }
 
@@ -269,23 +308,6 @@ bool RowSpan(const EdgeTables& edges, int y, int& left, int& right) {
 }
 }  // namespace
 
-void Cover(Coverage& coverage, int y, int left, int right) {
-  uint64_t* bits = coverage.rows[y].data();
-  const int first = left >> 6;
-  const int last = right >> 6;
-  const uint64_t from = ~uint64_t{0} << (left & 63);
-  const uint64_t to = ~uint64_t{0} >> (63 - (right & 63));
-  if (first == last) {
-    bits[first] |= from & to;
-  } else {
-    bits[first] |= from;
-    for (int w = first + 1; w < last; ++w) bits[w] = ~uint64_t{0};
-    bits[last] |= to;
-  }
-  coverage.box.Add({static_cast<int16_t>(left), static_cast<int16_t>(y),
-                    static_cast<int16_t>(right), static_cast<int16_t>(y)});
-}
-
 namespace {
 
 constexpr int kShadeBlock = 16;
@@ -323,6 +345,7 @@ void FillFlat(const EdgeTables& edges, FrameBuffer& frame, uint8_t colour, Cover
 }
 
 void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage) {
+  std::array<int32_t, kShadeBlock> offset{};
   for (int y = edges.topRow; y <= edges.bottomRow; ++y) {
     int left = 0;
     int right = 0;
@@ -332,7 +355,6 @@ void FillShaded(const EdgeTables& edges, FrameBuffer& frame, Coverage* coverage)
     // Worked out only for rows with pixels to write: the step, and the offsets of a block.
     int32_t step = 0;
     bool stepKnown = false;
-    std::array<int32_t, kShadeBlock> offset{};
     bool offsetKnown = false;
     // The colour at x is the left one plus x - left steps, wrapping as the running sum does;
     // whole blocks of pixels at a time, each pixel from the block's start.
@@ -486,10 +508,11 @@ void DrawPolygonOver(Gfx& gfx, const RenderDescriptor& descriptor, const int16_t
       v = screen[0];  // the closing copy of the first vertex
       break;
     }
-    v.w[0] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[0]} * 256, c.w[2])),
-                          kScreenCentreX);
-    v.w[1] = fixed::Add16(fixed::Wrap16(fixed::Div32NonZero(int32_t{c.w[1]} * 256, c.w[2])),
-                          kScreenCentreY);
+    int32_t qx = 0;
+    int32_t qy = 0;
+    fixed::Div32PairNonZero(int32_t{c.w[0]} * 256, int32_t{c.w[1]} * 256, c.w[2], qx, qy);
+    v.w[0] = fixed::Add16(fixed::Wrap16(qx), kScreenCentreX);
+    v.w[1] = fixed::Add16(fixed::Wrap16(qy), kScreenCentreY);
     for (int j = 3; j < kind; ++j) v.w[j - 1] = c.w[j];
     for (int j = kind - 1; j < raster::kMaxVertexWords; ++j) v.w[j] = 0;
   }
@@ -536,11 +559,12 @@ void DrawPolygonBehind(Gfx& gfx, const RenderDescriptor& descriptor, const int16
 }
 
 void ClearCoverage(Coverage& coverage) {
-  for (int y = std::max<int>(coverage.box.minY, 0);
-       y <= std::min<int>(coverage.box.maxY, kScreenHeight - 1); ++y) {
+  for (int y = std::max(coverage.topRow, 0); y <= std::min(coverage.bottomRow, kScreenHeight - 1);
+       ++y) {
     coverage.rows[y].fill(0);
   }
-  coverage.box = ScreenBox{};
+  coverage.topRow = kScreenHeight;
+  coverage.bottomRow = -1;
 }
 
 }  // namespace kelvo

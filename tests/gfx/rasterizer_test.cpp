@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "gfx/fixed.h"
 #include "gfx/gfx.h"
 #include "gfx/raster.h"
 #include "gfx_test_util.h"
@@ -194,6 +197,88 @@ TEST_F(Edges, EdgesOffScreenInYRecordNothing) {
   raster::ScanEdge(edges, V(5, -10), V(50, -1), 0);
   raster::ScanEdge(edges, V(5, 200), V(50, 300), 0);
   EXPECT_GT(edges.topRow, edges.bottomRow);
+}
+
+// The walk as its definition reads: point by point, each point that lies beyond a row's end
+// taking that end and its attribute words.
+void ReferenceWalk(EdgeTables& edges, const Vertex& a, const Vertex& b, int attributes) {
+  int x = a.w[0], y = a.w[1];
+  edges.topRow = std::min<int16_t>({edges.topRow, a.w[1], b.w[1]});
+  edges.bottomRow = std::max<int16_t>({edges.bottomRow, a.w[1], b.w[1]});
+  const int dx = b.w[0] - x, dy = b.w[1] - y;
+  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const bool xMajor = std::abs(dx) > std::abs(dy);
+  const int major = xMajor ? std::abs(dx) : std::abs(dy);
+  const int minor = xMajor ? std::abs(dy) : std::abs(dx);
+  int error = 2 * minor - major;
+  std::array<int32_t, 3> value{}, delta{};
+  for (int k = 0; k < attributes; ++k) {
+    value[k] = fixed::Shl32(a.w[2 + k], kAttributeFractionBits);
+    if (major != 0) {
+      delta[k] = fixed::Div32(
+          fixed::Shl32(fixed::Sub16(b.w[2 + k], a.w[2 + k]), kAttributeFractionBits), major);
+    }
+  }
+  for (int i = 0; i <= major; ++i) {
+    if (x < edges.rowLeftX[y]) {
+      edges.rowLeftX[y] = static_cast<int16_t>(x);
+      for (int k = 0; k < attributes; ++k) edges.rowLeftAttr[k][y] = value[k];
+    }
+    if (x > edges.rowRightX[y]) {
+      edges.rowRightX[y] = static_cast<int16_t>(x);
+      for (int k = 0; k < attributes; ++k) edges.rowRightAttr[k][y] = value[k];
+    }
+    const bool diagonal = error >= 0;
+    x += xMajor ? sx : (diagonal ? sx : 0);
+    y += xMajor ? (diagonal ? sy : 0) : sy;
+    error += 2 * minor - (diagonal ? 2 * major : 0);
+    for (int k = 0; k < attributes; ++k) value[k] = fixed::Add32(value[k], delta[k]);
+  }
+}
+
+// Random outlines of on-screen edges, flat and steep, in both directions, with 0 to 3 attribute
+// words wrapping at their extremes: the tables hold what the point-by-point walk leaves.
+TEST(EdgeWalk, TablesHoldWhatThePointByPointWalkLeaves) {
+  uint32_t seed = 99;
+  auto next = [&](int low, int high) {
+    seed = seed * 1664525u + 1013904223u;
+    return low + static_cast<int>((seed >> 8) % static_cast<uint32_t>(high - low + 1));
+  };
+  auto walked = std::make_unique<EdgeTables>();
+  auto expected = std::make_unique<EdgeTables>();
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int attributes = trial % 4;
+    raster::ResetEdgeTables(*walked);
+    raster::ResetEdgeTables(*expected);
+    const int edgeCount = next(1, 5);
+    // Short spans now and then, so that rows with several points and single points both occur.
+    const int spread = trial % 3 == 0 ? 6 : 318;
+    const int cx = next(1, 318), cy = next(1, 198);
+    std::vector<Vertex> outline;
+    for (int i = 0; i <= edgeCount; ++i) {
+      const auto coordinate = [&](int centre, int upper) {
+        return static_cast<int16_t>(std::clamp(centre + next(-spread, spread), 1, upper - 1));
+      };
+      outline.push_back(
+          V(coordinate(cx, 319), coordinate(cy, 199), static_cast<int16_t>(next(-32768, 32767)),
+            static_cast<int16_t>(next(-300, 300)), static_cast<int16_t>(next(0, 255))));
+    }
+    for (int i = 0; i < edgeCount; ++i) {
+      raster::ScanEdge(*walked, outline[i], outline[i + 1], attributes);
+      ReferenceWalk(*expected, outline[i], outline[i + 1], attributes);
+    }
+    ASSERT_EQ(walked->topRow, expected->topRow) << trial;
+    ASSERT_EQ(walked->bottomRow, expected->bottomRow) << trial;
+    ASSERT_EQ(walked->rowLeftX, expected->rowLeftX) << trial;
+    ASSERT_EQ(walked->rowRightX, expected->rowRightX) << trial;
+    for (int k = 0; k < attributes; ++k) {
+      for (int y = 0; y < kScreenHeight; ++y) {
+        if (expected->rowLeftX[y] > expected->rowRightX[y]) continue;  // never written
+        ASSERT_EQ(walked->rowLeftAttr[k][y], expected->rowLeftAttr[k][y]) << trial << " " << y;
+        ASSERT_EQ(walked->rowRightAttr[k][y], expected->rowRightAttr[k][y]) << trial << " " << y;
+      }
+    }
+  }
 }
 
 TEST(FillShaded, DivisorIncludesBothEnds) {

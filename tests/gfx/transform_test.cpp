@@ -104,6 +104,43 @@ TEST_F(Transform, CountsOfZeroOrLessDoNothing) {
   EXPECT_EQ(out, (std::array<int16_t, 3>{7, 7, 7}));
 }
 
+// Many angles and points across the whole 16-bit range, the extremes included: the batch gives
+// the words the point-by-point rotation gives, whichever lane of a block a point is in.
+TEST_F(Transform, BatchRotationMatchesPointByPoint) {
+  constexpr int kPoints = 3 * kBatchBlock + 5;
+  uint32_t seed = 7;
+  auto word = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    const int pick = static_cast<int>(seed >> 28);
+    if (pick == 0) return int16_t{-32768};
+    if (pick == 1) return int16_t{32767};
+    return static_cast<int16_t>(seed >> 12);
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto angle = [&] { return static_cast<uint8_t>(word()); };
+    const uint8_t alp = angle(), bet = angle(), gam = angle();
+    std::array<int16_t, 3 * kPoints> points;
+    for (int16_t& w : points) w = word();
+    std::array<int16_t, 3 * kPoints> expected{};
+    SetRotation(gfx, alp, bet, gam);
+    RotatePoints(gfx, points.data(), expected.data(), kPoints);
+    // Room up to the end of the last block.
+    constexpr int kRoom = (kPoints + kBatchBlock - 1) / kBatchBlock * kBatchBlock;
+    std::array<int16_t, kRoom> x{}, y{}, z{};
+    for (int k = 0; k < kPoints; ++k) {
+      x[k] = points[3 * k];
+      y[k] = points[3 * k + 1];
+      z[k] = points[3 * k + 2];
+    }
+    RotateBatch(MakeRotation(gfx.trig, alp, bet, gam), x.data(), y.data(), z.data(), kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+      ASSERT_EQ((std::array<int16_t, 3>{x[k], y[k], z[k]}),
+                (std::array<int16_t, 3>{expected[3 * k], expected[3 * k + 1], expected[3 * k + 2]}))
+          << "trial " << trial << " point " << k;
+    }
+  }
+}
+
 TEST(TranslatePoints, WrapsAtSixteenBits) {
   std::array<int16_t, 6> p = {32767, -32768, 0, 1, 2, 3};
   TranslatePoints(p.data(), p.data(), 2, 1, -1, 5);
