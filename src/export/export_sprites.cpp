@@ -69,10 +69,10 @@ struct Drawer {
   bool cleared = false;  // the frame is all background outside gfx.drawn
 };
 
-// The pictures of a range of frames, handed to the caller frame by frame, in order. With `jobs`
-// of them, jobs - 1 threads draw whole frames, each into a free slot of a small pool, and the
-// caller draws too: whenever the frame it must hand on next is not ready yet, it draws the next
-// frame nobody has taken rather than wait. With one, the caller draws every frame itself.
+// The pictures of a range of frames, handed to the caller frame by frame, in order. For `jobs`
+// drawers, jobs - 1 threads draw whole frames, each into a free slot of a small pool, and the
+// caller is the last: whenever the frame it must hand on next is not ready yet, it draws the
+// next frame nobody has taken rather than wait. For one, the caller draws every frame itself.
 class PictureSource {
  public:
   PictureSource(const ExportJob& job, int firstFrame, int endFrame, View baseView, int jobs)
