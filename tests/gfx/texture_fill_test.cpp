@@ -231,8 +231,10 @@ TEST(TextureFillDefinition, EveryPixelIsTheOneItsOwnRayGives) {
     for (int y = 0; y < kScreenHeight; ++y) {
       const int kind = next(0, 3);
       for (auto& word : coverage->rows[y]) {
-        const uint64_t random = (uint64_t{static_cast<uint32_t>(next(0, 0x7FFFFFFF))} << 33) ^
-                                static_cast<uint32_t>(next(0, 0x7FFFFFFF));
+        const uint64_t random = uint64_t{static_cast<uint32_t>(next(0, 0xFFFF))} << 48 |
+                                uint64_t{static_cast<uint32_t>(next(0, 0xFFFF))} << 32 |
+                                uint64_t{static_cast<uint32_t>(next(0, 0xFFFF))} << 16 |
+                                static_cast<uint32_t>(next(0, 0xFFFF));
         word = kind == 0 ? ~uint64_t{0} : kind == 1 ? 0 : random & (random >> 3);
       }
     }
