@@ -139,6 +139,7 @@ constexpr std::array<TexelRunWriter, 6> kTexelRunWriters = {WriteTexelRun<0>, Wr
 void FillTextured(EdgeTables& edges, FrameBuffer& frame, const Vertex* screen, int edgeCount,
                   const TexturePlane& plane, const uint8_t* texels, int sizeShift, int coordShift,
                   Coverage* coverage) {
+  if (sizeShift < 0 || sizeShift >= static_cast<int>(kTexelRunWriters.size())) return;
   const TexelRunWriter writeTexels = kTexelRunWriters[sizeShift];
   const int shift = (coordShift + kAttributeFractionBits) & 31;
 
