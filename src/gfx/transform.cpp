@@ -85,17 +85,10 @@ void RotatePoints(const Gfx& gfx, const int16_t* source, int16_t* destination, i
 
 namespace {
 
-// The low 16 bits of (c * e) >> 14 when e fits 16 bits: the product cannot wrap. Made of the
-// product's high and low halves, as the 16-bit vector lanes below make it.
-inline uint16_t Term16(int16_t c, int16_t e) {
-  const int32_t product = int32_t{c} * int32_t{e};
-  const auto high = static_cast<uint16_t>(product >> 16);
-  const auto low = static_cast<uint16_t>(product);
-  return static_cast<uint16_t>((high << 2) | (low >> 14));
-}
-
+// Each term of a batch rotation is (c * e) >> 14 in 16 bits, e fitting 16 bits so that the
+// product cannot wrap: made of the product's high and low 16-bit halves.
 #if defined(__SSE2__)
-// Term16 in eight 16-bit lanes: a multiply-high and a multiply-low, no widening to 32 bits.
+// Eight terms at once: a multiply-high and a multiply-low, no widening to 32 bits.
 inline __m128i Term16x8(__m128i c, __m128i e) {
   return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(c, e), 2),
                       _mm_srli_epi16(_mm_mullo_epi16(c, e), 14));
@@ -123,6 +116,13 @@ void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t
   }
 }
 #else
+inline uint16_t Term16(int16_t c, int16_t e) {
+  const int32_t product = int32_t{c} * int32_t{e};
+  const auto high = static_cast<uint16_t>(product >> 16);
+  const auto low = static_cast<uint16_t>(product);
+  return static_cast<uint16_t>((high << 2) | (low >> 14));
+}
+
 // One block of kBatchBlock points; the three arrays never overlap, which lets the compiler use
 // vector multiplies.
 void RotateBlock(const std::array<int16_t, 9>& m, int16_t* __restrict x, int16_t* __restrict y,
