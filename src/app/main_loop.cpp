@@ -4,6 +4,7 @@
 #include "app/recovery.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
+#include "model/animations.h"
 
 namespace kelvo {
 
@@ -41,8 +42,11 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
     HandleHelpKey(context.help, key);
     return;
   }
-  if (IsHelpKey(key)) {
-    context.help = {.open = true, .page = 0};
+  // While a name is typed (Ctrl+R) every key is the name's, F1 and Ctrl+Z too.
+  if (IsHelpKey(key) && !context.editor.renaming) {
+    context.help = {.open = true,
+                    .page = 0,
+                    .customAnimations = AnimationList(context.actor).FrameCount() > kFrameCount};
     context.history.typingOpen = false;
     return;
   }
@@ -59,7 +63,9 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   session.keepReplaced = [&context](const Actor& replaced) {
     return KeepUnsaved(context, replaced, "the model had unsaved changes before L read its files");
   };
-  if (IsUndoKey(key)) {
+  if (context.editor.renaming) {
+    HandleKeyWithHistory(session, context.history, key);
+  } else if (IsUndoKey(key)) {
     Undo(session, context.history);
   } else if (IsRedoKey(key)) {
     Redo(session, context.history);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editor/session.h"
+#include "platform/keys.h"
 
 namespace kelvo {
 
@@ -92,5 +93,15 @@ void ViewsForward(Session& s);   // f: 5, 7, 8
 void ViewsBackward(Session& s);  // F: 8, 7, 5
 void SaveModel(Session& s);      // S s
 void LoadModel(Session& s);      // L l
+
+// custom_animations.cpp: the model's own animations, whose frames follow frame 51. On a built-in
+// frame, inserting, deleting and renaming are refused: the 52 built-in frames never change shape.
+void NewAnimation(Session& s);  // Ctrl+N: a one-frame animation, a copy of the current frame
+void InsertFrame(Session& s);   // Ctrl+Ins: a copy of the current frame after it
+void DeleteFrame(Session& s);   // Ctrl+Del: the current frame; the animation with its last one
+void StartRename(Session& s);   // Ctrl+R: type the current animation's new name
+void RenameKey(Session& s, const KeyEvent& key);  // a key while the name is typed
+// The current frame's label ("WALKING (3)", "SHOOT (2)") on the status line.
+void ShowFrameLabel(Session& s);
 
 }  // namespace kelvo

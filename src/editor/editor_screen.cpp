@@ -168,7 +168,11 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
                 editor.editMode == kPositionPoint ? " " : "  ", int{editor.framesPerObject});
   DrawText(frame, 80, 186, text, kNameColour);
 
-  if (editor.currentMessage != slot::kNone) {
+  if (editor.renaming) {
+    // The name being typed stands where messages do, for as long as it is typed.
+    std::snprintf(text, sizeof text, "new name: %s_", editor.renameText.data());
+    DrawText(frame, 0, 178, text, kMessageColour);
+  } else if (editor.currentMessage != slot::kNone) {
     const StatusMessage& message = editor.status.slots[editor.currentMessage];
     DrawText(frame, 0, 178, message.text.data(), kMessageColour);
     if (timers.message.ExpiredAt(now)) {

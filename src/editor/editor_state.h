@@ -125,7 +125,7 @@ struct EditorState {
   std::array<uint8_t, kLimbCount> currentPolygon{};
   std::array<uint8_t, kLimbCount> referencePolygon{};
   uint8_t referencePoint = 0;
-  int8_t currentFrame = 26;
+  int16_t currentFrame = 26;      // 0..51, then the custom animations' frames
   int16_t selectedPoint = 0;      // row of the value grid, 0..4
   int16_t selectedComponent = 0;  // column, 0..3
 
@@ -150,6 +150,10 @@ struct EditorState {
 
   StatusTable status;
   Timers timers;
+
+  // Ctrl+R: the new name of the current custom animation, being typed; every key goes to it.
+  bool renaming = false;
+  std::array<char, kCustomNameMax + 1> renameText{};
 
   // Highlight looks drawn over a polygon's own posed points.
   RenderDescriptor cursorLook = HighlightLook(79, 64);

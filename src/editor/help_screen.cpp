@@ -22,7 +22,7 @@ constexpr int16_t kFirstLineY = 2 * kLineHeight;
 void DrawHelpScreen(const HelpState& help, const Drawing& target) {
   FrameBuffer& frame = target.frame;
   ClearFrameBuffer0(frame);
-  const std::vector<std::vector<HelpLine>> pages = HelpPages();
+  const std::vector<std::vector<HelpLine>> pages = HelpPages(help.customAnimations);
   const int page = help.page >= 0 && help.page < static_cast<int>(pages.size()) ? help.page : 0;
   const std::string title =
       "KELVO keys  " + std::to_string(page + 1) + "/" + std::to_string(pages.size());

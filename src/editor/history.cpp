@@ -32,6 +32,12 @@ struct SettingsOf {
     return a.settings;
   }
 };
+struct CustomOf {
+  template <typename A>
+  static auto& At(A& a, size_t) {
+    return a.custom;
+  }
+};
 struct LimbsOf {
   template <typename A>
   static auto& At(A& a, size_t i) {
@@ -65,7 +71,7 @@ struct DescriptorsOf {
 struct PosesOf {
   template <typename A>
   static auto& At(A& a, size_t i) {
-    return a.pose[i / kFrameCount][i % kFrameCount];
+    return a.pose[i / kMaxFrames][i % kMaxFrames];
   }
 };
 struct OffsetsOf {
@@ -81,8 +87,10 @@ using Sections =
                Section<uint8_t, kLimbCount, CountsOf>, Section<uint8_t, kPolygonSlots, KindsOf>,
                Section<Polygon, kPolygonSlots, PolygonsOf>,
                Section<RenderDescriptor, kPolygonSlots, DescriptorsOf>,
-               Section<Angles, size_t{kLimbCount} * kFrameCount, PosesOf>,
-               Section<Vec3, kFrameCount, OffsetsOf>>;
+               Section<Angles, size_t{kLimbCount} * kMaxFrames, PosesOf>,
+               Section<Vec3, kMaxFrames, OffsetsOf>, Section<CustomAnimations, 1, CustomOf>>;
+// A run's first element and count are kept in 16 bits.
+static_assert(size_t{kLimbCount} * kMaxFrames <= 0xFFFF);
 
 template <typename Fn, size_t... I>
 void ForEachSectionImpl(Fn&& fn, std::index_sequence<I...>) {
@@ -109,6 +117,14 @@ void Diff(const Actor& before, const Actor& after, std::vector<uint8_t>& out) {
     using S = decltype(section);
     using T = typename S::Element;
     static_assert(std::is_trivially_copyable_v<T>);
+    // Most keys change a few elements of one section: a section whose bytes are all the same is
+    // passed over at memory speed (the custom frames make the poses 40 times as long).
+    const T* first = &S::At(before, 0);
+    if (&S::At(before, S::kCount - 1) == first + (S::kCount - 1) &&
+        &S::At(after, S::kCount - 1) == &S::At(after, 0) + (S::kCount - 1) &&
+        std::memcmp(first, &S::At(after, 0), sizeof(T) * S::kCount) == 0) {
+      return;
+    }
     size_t i = 0;
     while (i < S::kCount) {
       if (S::At(before, i) == S::At(after, i)) {
@@ -228,7 +244,20 @@ namespace {
 // What a step did, for the status line.
 const char* StepName(const KeyEvent& key) {
   if (IsTypingKey(key)) return "typed value";
-  if (key.extended) return "positioning";
+  if (key.extended) {
+    switch (key.code) {
+      case key::kCtrlN:
+        return "new animation";
+      case key::kCtrlInsert:
+        return "frame inserted";
+      case key::kCtrlDelete:
+        return "frame deleted";
+      case key::kCtrlR:
+        return "animation renamed";
+      default:
+        return "positioning";
+    }
+  }
   switch (key.code) {
     case '{':
     case '}':
@@ -323,8 +352,10 @@ void HandleKeyWithHistory(Session& session, History& history, const KeyEvent& ke
   *h.before = session.actor;
   const Selection at = SelectionOf(session.editor);
   Selection before = at;
-  const bool typing = IsTypingKey(key);
-  KeyEvent first = key;
+  // A name typed after Ctrl+R changes the Actor only with its Enter: one step, named for Ctrl+R.
+  const bool renaming = session.editor.renaming;
+  const bool typing = IsTypingKey(key) && !renaming;
+  KeyEvent first = renaming ? KeyEvent{key::kCtrlR, true, false} : key;
   // Typing on in the same cell: the open step is taken back into the key in progress.
   const bool merged =
       typing && h.typingOpen && h.typingCell == at && h.done == h.steps.size() && h.done > 0;

@@ -20,7 +20,7 @@ struct Selection {
   uint8_t limb = 0;
   uint8_t polygon = 0;    // the limb's current polygon
   uint8_t reference = 0;  // the limb's reference polygon
-  int8_t frame = 0;
+  int16_t frame = 0;
   int16_t row = 0;
   int16_t column = 0;
   bool operator==(const Selection&) const = default;

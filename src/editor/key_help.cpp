@@ -87,7 +87,14 @@ constexpr HelpEntry kProgram[] = {
     {"F11 Alt+Enter", "full screen on / off"},
 };
 
-constexpr std::array<HelpGroup, 9> kGroups = {{
+constexpr HelpEntry kAnimations[] = {
+    {"Ctrl+N", "new animation of the current frame's pose, after the last one"},
+    {"Ctrl+Ins", "insert a copy of the current frame after it"},
+    {"Ctrl+Del", "delete the current frame (the animation with its last)"},
+    {"Ctrl+R", "rename the animation: type, Enter keeps, Esc cancels"},
+};
+
+constexpr std::array<HelpGroup, 10> kGroups = {{
     {"Moving around", kMoving},
     {"Positioning", kPositioning},
     {"Typing values", kTyping},
@@ -97,6 +104,7 @@ constexpr std::array<HelpGroup, 9> kGroups = {{
     {"Display", kDisplay},
     {"Files, export and quitting", kFiles},
     {"Undo, help and the window", kProgram},
+    {"Animations of your own", kAnimations, true},
 }};
 
 // Breaks `text` into lines of at most `width` characters at spaces.
@@ -119,9 +127,10 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
   return lines;
 }
 
-std::vector<std::vector<HelpLine>> LayOut() {
+std::vector<std::vector<HelpLine>> LayOut(bool customAnimations) {
   std::vector<std::vector<HelpLine>> pages(1);
   for (const HelpGroup& group : kGroups) {
+    if (group.customAnimations && !customAnimations) continue;
     bool first = true;
     for (const HelpEntry& entry : group.entries) {
       std::vector<HelpLine> lines;
@@ -142,6 +151,7 @@ std::vector<std::vector<HelpLine>> LayOut() {
       }
       // A heading (after a blank line, unless it starts the page) before the group's first
       // entry, and again before its first entry on a new page.
+      if (first && group.customAnimations && !pages.back().empty()) pages.emplace_back();
       const bool gap = first && !pages.back().empty();
       const size_t needed = lines.size() + (first ? 1 : 0) + (gap ? 1 : 0);
       bool heading = first;
@@ -168,8 +178,8 @@ std::span<const HelpGroup> KeyHelpGroups() {
   return kGroups;
 }
 
-std::vector<std::vector<HelpLine>> HelpPages() {
-  return LayOut();
+std::vector<std::vector<HelpLine>> HelpPages(bool customAnimations) {
+  return LayOut(customAnimations);
 }
 
 bool IsHelpKey(const KeyEvent& key) {
@@ -177,7 +187,7 @@ bool IsHelpKey(const KeyEvent& key) {
 }
 
 void HandleHelpKey(HelpState& help, const KeyEvent& key) {
-  const int count = static_cast<int>(HelpPages().size());
+  const int count = static_cast<int>(HelpPages(help.customAnimations).size());
   const bool next = key.extended && (key.code == key::kF1 || key.code == key::kPageDown ||
                                      key.code == key::kDown || key.code == key::kRight);
   const bool previous =

@@ -19,6 +19,9 @@ struct HelpEntry {
 struct HelpGroup {
   const char* title;  // the heading of the group's section in docs/keys.md
   std::span<const HelpEntry> entries;
+  // Shown only for a model with animations of its own (custom animations), on pages after the
+  // others: the help of a model without them stays as it always was.
+  bool customAnimations = false;
 };
 
 std::span<const HelpGroup> KeyHelpGroups();
@@ -37,12 +40,14 @@ constexpr int kHelpKeyColumns = 11;  // the text starts in column 11
 constexpr int kHelpPageLines = 21;
 
 // The pages, each at most kHelpPageLines lines; a group's heading never ends a page, and a group
-// going on over a page break has its heading again.
-std::vector<std::vector<HelpLine>> HelpPages();
+// going on over a page break has its heading again. `customAnimations`: with the groups for a
+// model with animations of its own.
+std::vector<std::vector<HelpLine>> HelpPages(bool customAnimations = false);
 
 struct HelpState {
   bool open = false;
   int page = 0;
+  bool customAnimations = false;  // the model had animations of its own when the help opened
 };
 
 bool IsHelpKey(const KeyEvent& key);  // F1

@@ -187,6 +187,18 @@ constexpr std::array<Command, kCharacterKeys> BuildCharacterTable() {
 
 constexpr std::array<Command, kCharacterKeys> kCharacters = BuildCharacterTable();
 
+// The program's own editing keys, beyond the 13 extended keys of the map.
+struct OwnKeyBinding {
+  uint16_t code;
+  Command command;
+};
+constexpr OwnKeyBinding kOwnBindings[] = {
+    {key::kCtrlN, NewAnimation},
+    {key::kCtrlInsert, InsertFrame},
+    {key::kCtrlDelete, DeleteFrame},
+    {key::kCtrlR, StartRename},
+};
+
 void RunBlink(BlinkOp op, Session& s) {
   if (op == BlinkOp::kRestart) RestartBlink(s.editor, s.now);
   if (op == BlinkOp::kRestartAtOnce) RestartBlinkAtOnce(s.editor, s.now);
@@ -202,8 +214,27 @@ const std::array<Command, kCharacterKeys>& CharacterKeyTable() {
   return kCharacters;
 }
 
+std::span<const uint16_t> OwnEditingKeys() {
+  static constexpr auto kCodes = [] {
+    std::array<uint16_t, std::size(kOwnBindings)> codes{};
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = kOwnBindings[i].code;
+    return codes;
+  }();
+  return kCodes;
+}
+
 void HandleKey(Session& session, const KeyEvent& key) {
+  if (session.editor.renaming) {
+    RenameKey(session, key);
+    return;
+  }
   if (key.extended) {
+    for (const OwnKeyBinding& own : kOwnBindings) {
+      if (own.code == key.code && !key.shift) {
+        own.command(session);
+        return;
+      }
+    }
     if (key.code < key::kFirstExtended || key.code > key::kLastExtended) return;
     const ExtendedBinding& binding = kExtended[key.code - key::kFirstExtended];
     RunBlink(key.shift ? binding.shiftedBlink : binding.plainBlink, session);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "editor/session.h"
 #include "platform/keys.h"
@@ -29,7 +30,11 @@ constexpr int kCharacterKeys = key::kLastCharacter - key::kFirstCharacter + 1;  
 const std::array<ExtendedBinding, kExtendedKeys>& ExtendedKeyTable();
 const std::array<Command, kCharacterKeys>& CharacterKeyTable();
 
-// Runs the key's command, if it has one.
+// The extended codes of the program's own editing keys (Ctrl+N, Ctrl+Ins, Ctrl+Del, Ctrl+R),
+// which HandleKey runs beside the map.
+std::span<const uint16_t> OwnEditingKeys();
+
+// Runs the key's command, if it has one; while a name is typed (Ctrl+R), every key goes to it.
 void HandleKey(Session& session, const KeyEvent& key);
 
 }  // namespace kelvo

@@ -34,14 +34,12 @@ void EnterMode(Session& s, uint8_t mode) {
   PostMessage(s.editor, message, s.now);
 }
 
-// The frame stops at neither end: it wraps, as the previous frame of frame 0 is frame 51.
+// The frame stops at neither end: it wraps, as the previous frame of frame 0 is the last one
+// (51 without custom animations).
 void StepFrame(Session& s, int step) {
-  s.editor.currentFrame =
-      static_cast<int8_t>((s.editor.currentFrame + step + kFrameCount) % kFrameCount);
-  char label[kStatusTextSize];
-  SetMessageText(s.editor, slot::kFrameLabel,
-                 FormatFrameLabel(s.editor.currentFrame, label, sizeof label));
-  PostMessage(s.editor, slot::kFrameLabel, s.now);
+  const int frames = AnimationList(s.actor).FrameCount();
+  s.editor.currentFrame = static_cast<int16_t>((s.editor.currentFrame + step + frames) % frames);
+  ShowFrameLabel(s);
 }
 
 void SetViews(Session& s, uint8_t views) {
@@ -135,6 +133,9 @@ void LoadModel(Session& s) {
     return;
   }
   s.actor = *loaded;
+  // A frame of a custom animation the files do not hold any more: the last frame there is.
+  const int frames = AnimationList(s.actor).FrameCount();
+  if (s.editor.currentFrame >= frames) s.editor.currentFrame = static_cast<int16_t>(frames - 1);
   s.editor.modelView.y = s.actor.settings.modelViewY;
   s.editor.modelView.z = s.actor.settings.modelViewZ;
   ApplyColumnRule(s.editor, s.actor);

@@ -4,7 +4,8 @@ namespace kelvo {
 
 namespace {
 
-// The frame before frame 0 is the last one, so a copy never runs out of frames.
+// The frame before frame 0 is the last built-in one, so a copy never runs out of frames; a
+// custom animation's first frame copies the frame before it, the end of the animation before.
 int PreviousFrameOf(int frame) {
   return frame == 0 ? kFrameCount - 1 : frame - 1;
 }

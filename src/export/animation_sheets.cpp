@@ -44,8 +44,8 @@ int FrameDelayCentiseconds(int fps) {
 }
 
 AnimationSheets::AnimationSheets(const AnimationOutputs& outputs, const std::string& artFile,
-                                 const Palette& palette)
-    : outputs_(outputs), registers_(PaletteRegisters(palette)) {
+                                 const Palette& palette, const AnimationList& animations)
+    : outputs_(outputs), registers_(PaletteRegisters(palette)), animations_(animations) {
   // The command line keeps both in range; a job built elsewhere is held there too.
   outputs_.zoom = std::clamp(outputs_.zoom, 1, kMaxAnimationZoom);
   outputs_.fps = std::clamp(outputs_.fps, 1, kMaxAnimationFps);
@@ -89,10 +89,10 @@ bool AnimationSheets::Write(const std::string& path, const std::string& content,
 
 bool AnimationSheets::Finish(const TileWriter& tiles, std::string* error) {
   if (!Enabled()) return true;
-  const auto& animations = kNamedAnimations;
+  const AnimationList& animations = animations_;
   std::vector<std::vector<const Placed*>> byAnimation(animations.size());
   for (const Placed& p : placed_) {
-    const int animation = AnimationOfFrame(p.frame);
+    const int animation = animations.Of(p.frame);
     if (animation >= 0) byAnimation[static_cast<size_t>(animation)].push_back(&p);
   }
   for (size_t i = 0; i < animations.size(); ++i) {

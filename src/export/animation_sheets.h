@@ -26,8 +26,9 @@ void EnlargeRow(const uint8_t* source, int width, int zoom, std::vector<uint8_t>
 class AnimationSheets {
  public:
   // The folders atlas/ and gif/ are made beside `artFile`, the export's output.
+  // One atlas (and its GIFs) per animation of `animations`, built-in and custom alike.
   AnimationSheets(const AnimationOutputs& outputs, const std::string& artFile,
-                  const Palette& palette);
+                  const Palette& palette, const AnimationList& animations);
 
   // Each returns false with `error` set (naming the file) when a file cannot be written; all do
   // nothing when neither atlases nor previews were asked for. Every file is written whole under a
@@ -85,6 +86,7 @@ class AnimationSheets {
   std::vector<Placed> placed_;
   uint64_t streamBytes_ = 0;
   std::vector<FileReplacement> pending_;  // written, waiting for Commit
+  AnimationList animations_;
 };
 
 }  // namespace kelvo

@@ -50,6 +50,7 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
   for (auto& word : writer.animation) word.fill(0);
   writer.streamPath = streamPath;
   writer.streamBytes = 0;
+  writer.streamStart = 0;
   bool told = false;
   auto waitOn = [&](int64_t waited, std::string* why) {
     if (waited >= wait.milliseconds) {
@@ -128,7 +129,36 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
 
 CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
                               int view, CapturedTile* captured, std::string* error) {
-  if (view % 8 == 0 && IsAnimationStart(frame)) {
+  return CaptureCroppedAt(writer, cropped, view % 8 == 0 && IsAnimationStart(frame), captured,
+                          error);
+}
+
+void RestartTileTables(TileWriter& writer, int16_t firstTileNumber) {
+  writer.header = ArtHeader{};
+  writer.header.firstTile = firstTileNumber;
+  writer.header.lastTile = static_cast<int32_t>(firstTileNumber) + kTileCapacity - 1;
+  writer.firstTileNumber = firstTileNumber;
+  writer.width.fill(0);
+  writer.height.fill(0);
+  for (auto& word : writer.animation) word.fill(0);
+  writer.tileSlot = 0;
+  writer.streamStart = writer.streamBytes;
+}
+
+int CustomTileSlots(const AnimationList& animations, int views, int firstTileNumber) {
+  int slot = 0;
+  for (size_t i = 0; i < animations.size(); ++i) {
+    if (!animations.IsCustom(i)) continue;
+    while ((slot + firstTileNumber) % 10 != 0) ++slot;
+    const NamedAnimation animation = animations[i];
+    slot += (animation.end - animation.first) * views;
+  }
+  return slot;
+}
+
+CaptureOutcome CaptureCroppedAt(TileWriter& writer, const CroppedPicture& cropped,
+                                bool startsAnimation, CapturedTile* captured, std::string* error) {
+  if (startsAnimation) {
     // Each animation starts on a tile number that is a multiple of ten.
     while ((static_cast<int32_t>(writer.tileSlot) + writer.firstTileNumber) % 10 != 0) {
       ++writer.tileSlot;
@@ -193,7 +223,7 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
 
   if (!out.Open(outputPath, error) || !out.Write(head.data(), head.size(), error)) return false;
   std::vector<uint8_t> buffer(1 << 16);
-  for (uint64_t at = 0; at < writer.streamBytes;) {
+  for (uint64_t at = writer.streamStart; at < writer.streamBytes;) {
     const size_t size =
         static_cast<size_t>(std::min<uint64_t>(buffer.size(), writer.streamBytes - at));
     if (!ReadTileStream(writer, at, buffer.data(), size, error) ||
@@ -254,7 +284,8 @@ bool InModelFolder(const std::string& dataDirectory) {
 }
 
 bool IsModelFileName(const std::string& name) {
-  for (const char* file : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+  for (const char* file : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile,
+                           kCustomAnimationFile}) {
     if (name == file) return true;
   }
   for (const LimbInfo& limb : kLimbTable) {

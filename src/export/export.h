@@ -56,6 +56,9 @@ struct TileWriter {
   std::string streamPath;
   LockedWorkingFile stream;  // held from BeginTileStream to CloseTileStream
   uint64_t streamBytes = 0;  // pixels appended so far
+  // Where this ART file's pixels begin in the stream: a second file of one export (the custom
+  // animations') follows the first's pixels there.
+  uint64_t streamStart = 0;
 };
 
 // A picture cropped to the box of its pixels that are not background (nothing when `any` is
@@ -98,6 +101,15 @@ CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int f
 // The same for a picture cropped already.
 CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
                               int view, CapturedTile* captured, std::string* error);
+
+// The same, aligning the slot when the picture starts an animation (`startsAnimation`, the
+// first view of an animation's first frame) as the list of animations says.
+CaptureOutcome CaptureCroppedAt(TileWriter& writer, const CroppedPicture& cropped,
+                                bool startsAnimation, CapturedTile* captured, std::string* error);
+
+// Starts the tables of a further ART file from the same stream: header and tables for
+// `firstTileNumber`, slot 0, its pixels from the stream's end on.
+void RestartTileTables(TileWriter& writer, int16_t firstTileNumber);
 
 // The end of the captures. The stream stays held until CloseTileStream.
 bool EndTileStream(TileWriter& writer, std::string* error);
@@ -174,8 +186,13 @@ struct ExportJob {
 // The most threads an export draws with.
 constexpr int kMaxExportJobs = 64;
 
-// Writes the whole export: the tile stream, the ART file named in the Actor's settings and, with
-// a picture directory, the pictures. False (with `error` naming the file and the reason) when a
+// The tile slots the custom animations' ART file needs at `views` per frame, each animation
+// starting on a tile number that is a multiple of ten.
+int CustomTileSlots(const AnimationList& animations, int views, int firstTileNumber);
+
+// Writes the whole export: the tile stream, the ART file named in the Actor's settings, the
+// custom animations' ART file when the model has custom animations and, with a picture
+// directory, the pictures. False (with `error` naming the file and the reason) when a
 // file could not be created or written. The ART file is renamed into place last, when everything
 // else was written, so a failed export never replaces it; a failed export removes its working
 // file. A name ArtOutputProblem refuses is refused before anything is drawn, and again just

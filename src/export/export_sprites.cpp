@@ -14,7 +14,9 @@
 #include "export/animation_sheets.h"
 #include "export/export.h"
 #include "export/tile_pictures.h"
+#include "model/file_formats.h"
 #include "platform/end_signals.h"
+#include "platform/error.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -243,19 +245,47 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
 
   // The ART file's name comes from a file: it may never replace what is not an earlier export.
   const std::string output = settings.outputName.data();
-  auto outputAllowed = [&] {
-    const std::string problem = ArtOutputProblem(output, job.dataDirectory);
+  auto outputAllowed = [&](const std::string& name) {
+    const std::string problem = ArtOutputProblem(name, job.dataDirectory);
     if (!problem.empty() && error != nullptr) *error = problem;
     return problem.empty();
   };
-  if (!outputAllowed()) return false;
+  if (!outputAllowed(output)) return false;
+
+  // The custom animations go into an ART file of their own, checked as whole before anything is
+  // drawn: its name, its numbering and its room.
+  const AnimationList animations(job.actor);
+  const bool custom = animations.FrameCount() > kFrameCount;
+  std::string customOutput;
+  int customFirstTile = 0;
+  if (custom) {
+    std::string why;
+    customOutput = CustomArtName(job.actor, &why);
+    customFirstTile = customOutput.empty() ? -1 : CustomFirstTileNumber(job.actor, &why);
+    if (customFirstTile < 0)
+      return Fail(error, job.dataDirectory + kCustomAnimationFile + ": " + why);
+    if (customOutput == output) {
+      return Fail(error, job.dataDirectory + kCustomAnimationFile +
+                             ": the custom animations' ART file " + customOutput +
+                             " is the built-in animations' own (Output_file in " + kActorFile +
+                             "); name another in animations.txt");
+    }
+    const int slots = CustomTileSlots(animations, framesPerObject, customFirstTile);
+    if (slots > kTileCapacity) {
+      return Fail(error, customOutput + ": the custom animations need " + std::to_string(slots) +
+                             " tile slots at " + std::to_string(framesPerObject) +
+                             " views per frame, more than the " + std::to_string(kTileCapacity) +
+                             " of an ART file; nothing was exported");
+    }
+    if (!outputAllowed(customOutput)) return false;
+  }
 
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
                                                : Vec3{0, settings.modelViewY, settings.modelViewZ}};
   // The drawing threads start at once: their first frames are drawn while the working file is
   // taken and emptied.
-  PictureSource source(job, firstFrame, endFrame, baseView, job.jobs);
+  auto source = std::make_unique<PictureSource>(job, firstFrame, endFrame, baseView, job.jobs);
 
   TileWriter& writer = job.tiles;
   writer.tileSlot = settings.firstTileSlot;
@@ -265,62 +295,93 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   }
   HeldStream held(writer);
 
-  TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
+  TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber, animations);
   if (!pictures.Begin(error)) return false;
-  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette);
+  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette, animations);
   if (!sheets.Begin(error)) return false;
 
-  bool full = false;
-  int drawn = 0;  // tiles with pixels
-  int empty = 0;  // 0 x 0 tiles of pictures with nothing in them
-  int firstSlot = -1;
-  int lastSlot = -1;
+  // What one ART file's captures came to.
+  struct Written {
+    int drawn = 0;  // tiles with pixels
+    int empty = 0;  // 0 x 0 tiles of pictures with nothing in them
+    int firstSlot = -1;
+    int lastSlot = -1;
+  };
   // Each picture is shown from the job's own frame buffer, as drawn: cleared whole for the first
   // one, then only where the picture before it had pixels.
   bool shownBefore = false;
   ScreenBox shownBox;
-  for (int index = 0; firstFrame + index < endFrame && !full; ++index) {
-    const int frame = firstFrame + index;
-    FrameSlot& slot = source.Frame(index);
-    for (int view = 0; view < framesPerObject; ++view) {
-      if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
-        *error = std::string("the export was stopped by ") + EndSignalName(signal) +
-                 "; nothing was exported (the old files are as they were)";
-        return false;
+  // Captures frames [first, end) of `from` into the writer's tables; false on a failure.
+  auto capture = [&](PictureSource& from, int first, int end, Written& written) {
+    bool full = false;
+    for (int index = 0; first + index < end && !full; ++index) {
+      const int frame = first + index;
+      FrameSlot& slot = from.Frame(index);
+      for (int view = 0; view < framesPerObject; ++view) {
+        if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
+          *error = std::string("the export was stopped by ") + EndSignalName(signal) +
+                   "; nothing was exported (the old files are as they were)";
+          return false;
+        }
+        const CroppedPicture& picture = slot.pictures[view];
+        if (!shownBefore) {
+          ClearFrameBuffer255(frameBuffer);
+          shownBefore = true;
+        }
+        UncropPicture(picture, shownBox, frameBuffer);
+        shownBox = picture.box;
+        PresentFrame(job.drawing.video);
+        CapturedTile tile;
+        const CaptureOutcome outcome = CaptureCroppedAt(
+            writer, picture, view % 8 == 0 && animations.IsStart(frame), &tile, error);
+        if (outcome == CaptureOutcome::kFailed) return false;
+        if (outcome == CaptureOutcome::kNoRoom) {
+          Warn(job.errors, "frame " + std::to_string(frame) + " view " + std::to_string(view) +
+                               " needs tile slot " + std::to_string(writer.tileSlot) +
+                               ", outside 0.." + std::to_string(kTileCapacity - 1) +
+                               "; the export stops there");
+          full = true;
+          break;
+        }
+        if (tile.width > 0) {
+          ++written.drawn;
+        } else {
+          ++written.empty;
+        }
+        if (written.firstSlot < 0) written.firstSlot = tile.slot;
+        written.lastSlot = tile.slot;
+        if (!pictures.Add(tile, frameBuffer, frame, view, slot.angles[view], error)) return false;
+        sheets.Add(tile, frame, view);
       }
-      const CroppedPicture& picture = slot.pictures[view];
-      if (!shownBefore) {
-        ClearFrameBuffer255(frameBuffer);
-        shownBefore = true;
-      }
-      UncropPicture(picture, shownBox, frameBuffer);
-      shownBox = picture.box;
-      PresentFrame(job.drawing.video);
-      CapturedTile tile;
-      const CaptureOutcome outcome = CaptureCropped(writer, picture, frame, view, &tile, error);
-      if (outcome == CaptureOutcome::kFailed) return false;
-      if (outcome == CaptureOutcome::kNoRoom) {
-        Warn(job.errors, "frame " + std::to_string(frame) + " view " + std::to_string(view) +
-                             " needs tile slot " + std::to_string(writer.tileSlot) +
-                             ", outside 0.." + std::to_string(kTileCapacity - 1) +
-                             "; the export stops there");
-        full = true;
-        break;
-      }
-      if (tile.width > 0) {
-        ++drawn;
-      } else {
-        ++empty;
-      }
-      if (firstSlot < 0) firstSlot = tile.slot;
-      lastSlot = tile.slot;
-      if (!pictures.Add(tile, frameBuffer, frame, view, slot.angles[view], error)) return false;
-      sheets.Add(tile, frame, view);
+      from.Release(slot);
     }
-    source.Release(slot);
-  }
-  source.Stop();
+    from.Stop();
+    return true;
+  };
+
+  Written builtIn;
+  if (!capture(*source, firstFrame, endFrame, builtIn)) return false;
   if (!EndTileStream(writer, error)) return false;
+
+  // The ART files go into place last, once every other file the run asked for is written.
+  FileReplacement art;
+  if (!PrepareArtFile(writer, output, art, error)) return false;
+
+  Written customWritten;
+  FileReplacement customArt;
+  if (custom) {
+    source = std::make_unique<PictureSource>(job, kFrameCount, animations.FrameCount(), baseView,
+                                             job.jobs);
+    RestartTileTables(writer, static_cast<int16_t>(customFirstTile));
+    pictures.SetFirstTileNumber(static_cast<int16_t>(customFirstTile));
+    if (!capture(*source, kFrameCount, animations.FrameCount(), customWritten)) return false;
+    if (!EndTileStream(writer, error)) return false;
+    if (!PrepareArtFile(writer, customOutput, customArt, error)) return false;
+  }
+  source.reset();
+
+  const int drawn = builtIn.drawn + customWritten.drawn;
+  const int empty = builtIn.empty + customWritten.empty;
   if (drawn == 0 && empty > 0) {
     const Vec3& at = baseView.position;
     const std::string where =
@@ -331,30 +392,32 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
              where + ")");
   }
 
-  // The ART file goes into place last, once every other file the run asked for is written.
-  FileReplacement art;
-  if (!PrepareArtFile(writer, output, art, error)) return false;
   if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
   if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
-  if (!outputAllowed() || !art.Commit(error)) return false;
+  if (!outputAllowed(output) || !art.Commit(error)) return false;
+  if (custom && (!outputAllowed(customOutput) || !customArt.Commit(error))) return false;
   held.Keep();
 
   if (job.printSummary) {
-    std::string shown = output;
-    if (job.summaryFullPath) {
-      std::error_code failed;
-      const std::filesystem::path absolute = std::filesystem::absolute(output, failed);
-      if (!failed) shown = absolute.lexically_normal().string();
-    }
-    if (drawn + empty == 0) {
-      job.out << "kelvo: wrote 0 tiles to " << shown << '\n';
-    } else {
-      job.out << "kelvo: wrote " << drawn << " tiles";
-      if (empty > 0) job.out << " and " << empty << " empty ones";
-      job.out << " (slots " << firstSlot << '-' << lastSlot << ", tiles "
-              << settings.firstTileNumber + firstSlot << '-' << settings.firstTileNumber + lastSlot
-              << ") to " << shown << '\n';
-    }
+    auto summarize = [&](const std::string& name, const Written& w, int firstTileNumber) {
+      std::string shown = name;
+      if (job.summaryFullPath) {
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(name, failed);
+        if (!failed) shown = absolute.lexically_normal().string();
+      }
+      if (w.drawn + w.empty == 0) {
+        job.out << "kelvo: wrote 0 tiles to " << shown << '\n';
+      } else {
+        job.out << "kelvo: wrote " << w.drawn << " tiles";
+        if (w.empty > 0) job.out << " and " << w.empty << " empty ones";
+        job.out << " (slots " << w.firstSlot << '-' << w.lastSlot << ", tiles "
+                << firstTileNumber + w.firstSlot << '-' << firstTileNumber + w.lastSlot << ") to "
+                << shown << '\n';
+      }
+    };
+    summarize(output, builtIn, settings.firstTileNumber);
+    if (custom) summarize(customOutput, customWritten, customFirstTile);
     job.out.flush();
   }
   return true;

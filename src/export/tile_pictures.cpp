@@ -52,10 +52,12 @@ bool TilePictures::Commit(std::string* error) {
   return true;
 }
 
-TilePictures::TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber)
+TilePictures::TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber,
+                           const AnimationList& animations)
     : directory_(std::move(directory)),
       registers_(PaletteRegisters(palette)),
-      firstTileNumber_(firstTileNumber) {}
+      firstTileNumber_(firstTileNumber),
+      animations_(animations) {}
 
 bool TilePictures::Begin(std::string* error) {
   if (directory_.empty()) return true;
@@ -77,7 +79,7 @@ bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int
   if (directory_.empty()) return true;
   const int number = firstTileNumber_ + tile.slot;
   char label[40];
-  FormatFrameLabel(frame, label, sizeof label);
+  animations_.FormatLabel(frame, label, sizeof label);
   char line[160];
   std::snprintf(line, sizeof line, "%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", number, tile.slot,
                 frame, label, view, angle, tile.width, tile.height, tile.xOffset, tile.yOffset);
@@ -100,10 +102,11 @@ bool TilePictures::Finish(const TileWriter& tiles, std::string* error) {
 
   // One cell size for the whole sheet: the union of every tile's box around the anchor.
   int left = 0, top = 0, right = 0, bottom = 0;
-  int firstFrame = placed_.front().frame, lastFrame = firstFrame, views = 1;
-  for (const Placed& p : placed_) {
-    firstFrame = std::min(firstFrame, p.frame);
-    lastFrame = std::max(lastFrame, p.frame);
+  // One row per frame, in capture order: a custom animation's frames follow the built-in range.
+  int rows = 0, views = 1;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    const Placed& p = placed_[i];
+    if (i == 0 || p.frame != placed_[i - 1].frame) ++rows;
     views = std::max(views, p.view + 1);
     if (p.tile.width == 0) continue;
     left = std::min(left, LeftOf(p.tile));
@@ -115,16 +118,19 @@ bool TilePictures::Finish(const TileWriter& tiles, std::string* error) {
   const int cellWidth = right - left + 2 * kMargin;
   const int cellHeight = bottom - top + 2 * kMargin;
   const int sheetWidth = cellWidth * views;
-  const int sheetHeight = cellHeight * (lastFrame - firstFrame + 1);
+  const int sheetHeight = cellHeight * rows;
   std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * static_cast<size_t>(sheetHeight),
                              kBackgroundColour);
 
   // The tile pixels come back from the stream, in capture order, column by column.
   std::vector<uint8_t> columns;
   uint64_t at = 0;
-  for (const Placed& p : placed_) {
+  int row = -1;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    const Placed& p = placed_[i];
+    if (i == 0 || p.frame != placed_[i - 1].frame) ++row;
     const int originX = p.view * cellWidth + kMargin - left + LeftOf(p.tile);
-    const int originY = (p.frame - firstFrame) * cellHeight + kMargin - top + TopOf(p.tile);
+    const int originY = row * cellHeight + kMargin - top + TopOf(p.tile);
     columns.resize(static_cast<size_t>(p.tile.width) * static_cast<size_t>(p.tile.height));
     if (!ReadTileStream(tiles, at, columns.data(), columns.size(), error)) return false;
     at += columns.size();

@@ -10,14 +10,19 @@
 
 #include "export/export.h"
 #include "gfx/framebuffer.h"
+#include "model/animations.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
 
 class TilePictures {
  public:
-  // `directory` empty: no pictures. Tiles are named by firstTileNumber + their slot.
-  TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber);
+  // `directory` empty: no pictures. Tiles are named by firstTileNumber + their slot, and listed
+  // with their frames' labels from `animations`.
+  TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber,
+               const AnimationList& animations);
+  // The tiles added from now on are those of an ART file starting at `firstTileNumber`.
+  void SetFirstTileNumber(int16_t firstTileNumber) { firstTileNumber_ = firstTileNumber; }
 
   // Each returns false with `error` set when a file cannot be written; all do nothing without
   // a picture directory. Every file is written whole under a temporary name beside it, and none
@@ -47,6 +52,7 @@ class TilePictures {
   std::string directory_;
   ColourRegisters registers_{};
   int16_t firstTileNumber_ = 0;
+  AnimationList animations_;
   std::string listing_;
   std::vector<Placed> placed_;
   std::vector<FileReplacement> pending_;  // written, waiting for Commit

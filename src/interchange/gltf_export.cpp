@@ -328,11 +328,14 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
   model.scenes.push_back(scene);
   model.defaultScene = 0;
 
-  // One animation per named animation: every Limb's rotation per frame, stepped, and the frame
-  // offset on the root (the Waist, whose node also carries its joint offset).
-  for (const NamedAnimation& named : kNamedAnimations) {
+  // One animation per named animation, built-in and custom: every Limb's rotation per frame,
+  // stepped, and the frame offset on the root (the Waist, whose node also carries its joint
+  // offset). A custom animation's clip is named as its files are, in lower case.
+  const AnimationList animations(actor);
+  for (size_t index = 0; index < animations.size(); ++index) {
+    const NamedAnimation named = animations[index];
     tinygltf::Animation animation;
-    animation.name = named.name;
+    animation.name = animations.IsCustom(index) ? LowerCaseName(named) : named.name;
     std::vector<float> times;
     for (int f = named.first; f < named.end; ++f) {
       times.push_back(static_cast<float>(static_cast<double>(f - named.first) / kFramesPerSecond));

@@ -12,7 +12,7 @@ namespace kelvo {
 constexpr int kLimbCount = 17;
 constexpr int kMaxPolygons = 127;
 constexpr int kMaxPoints = 4;
-constexpr int kFrameCount = 52;
+constexpr int kFrameCount = 52;  // the built-in frames, which every model has
 constexpr int kPointScale = 5;
 constexpr int kWaist = 13;
 
@@ -73,15 +73,43 @@ struct ActorSettings {
   bool operator==(const ActorSettings&) const = default;
 };
 
+// Animations of the model's own (animations.txt), after the built-in ones: their frames follow
+// frame 51, each animation's in a run, in the order of the list.
+constexpr int kMaxCustomAnimations = 32;
+constexpr int kMaxCustomFrames = 64;  // per animation
+constexpr int kMaxFrames = kFrameCount + kMaxCustomAnimations * kMaxCustomFrames;
+constexpr int kCustomNameMax = 12;
+
+struct CustomAnimation {
+  std::array<char, kCustomNameMax + 1> name{};  // capitals, digits and '_'
+  uint8_t frames = 0;                           // 1..kMaxCustomFrames
+  bool operator==(const CustomAnimation&) const = default;
+};
+
+struct CustomAnimations {
+  // The first tile number of their ART file; -1: the first after the built-in file's tiles.
+  int32_t firstTileNumber = -1;
+  uint8_t count = 0;
+  std::array<CustomAnimation, kMaxCustomAnimations> list{};
+  // The name of their ART file; empty: the file number after Output_file's.
+  std::array<char, kOutputNameMax + 1> outputName{};
+  // animations.txt was there when the model was read: a save writes it even when no animation
+  // is left in it, so the old one does not come back on the next load.
+  bool fileRead = false;
+  bool operator==(const CustomAnimations&) const = default;
+};
+
 struct Actor {
   ActorSettings settings;
+  CustomAnimations custom;
   std::array<LimbDefinition, kLimbCount> limbs{};
   std::array<uint8_t, kLimbCount> polygonCount{};
   std::array<std::array<uint8_t, kMaxPolygons>, kLimbCount> kinds{};
   std::array<std::array<Polygon, kMaxPolygons>, kLimbCount> polygons{};
   std::array<std::array<RenderDescriptor, kMaxPolygons>, kLimbCount> descriptors{};
-  std::array<std::array<Angles, kFrameCount>, kLimbCount> pose{};  // [limb][frame]
-  std::array<Vec3, kFrameCount> frameOffset{};
+  // [limb][frame]: the built-in frames, then the custom animations' frames.
+  std::array<std::array<Angles, kMaxFrames>, kLimbCount> pose{};
+  std::array<Vec3, kMaxFrames> frameOffset{};
   bool operator==(const Actor&) const = default;
 };
 

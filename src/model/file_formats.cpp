@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gfx/fixed.h"
+#include "model/animations.h"
 #include "model/scanner.h"
 
 namespace kelvo {
@@ -314,7 +315,276 @@ bool FormatSavedFiles(const Actor& actor, std::vector<NamedContent>* files, std:
     if (!FormatMesh(actor, limb, &mesh.content, error)) return false;
     files->push_back(std::move(mesh));
   }
+  if (HasCustomAnimationFile(actor)) {
+    files->push_back({kCustomAnimationFile, FormatCustomAnimations(actor)});
+  }
   return true;
+}
+
+namespace {
+
+constexpr const char* kCustomOutputLabel = "Output_file";
+constexpr const char* kCustomTileLabel = "First_tile_number";
+constexpr const char* kAnimationLabel = "animation";
+constexpr const char* kFrameLabelPrefix = "frame_";
+
+// One line of animations.txt as words: white space separates them, and so does a comma, so
+// "1,\t2,\t3" and "1 2 3" read alike.
+struct CustomLine {
+  int number = 0;
+  std::vector<std::string_view> words;
+};
+
+class CustomReader {
+ public:
+  CustomReader(std::string_view text, const std::string& name) : text_(text), name_(name) {}
+
+  // The next line with words on it (a line starting with '#' has none); false at the end.
+  bool Next(CustomLine& line) {
+    while (at_ < text_.size()) {
+      const size_t end = std::min(text_.find('\n', at_), text_.size());
+      const std::string_view raw = text_.substr(at_, end - at_);
+      at_ = end + 1;
+      ++lineNumber_;
+      line.number = lineNumber_;
+      line.words.clear();
+      size_t i = 0;
+      while (i < raw.size()) {
+        while (i < raw.size() && IsSeparator(raw[i])) ++i;
+        const size_t start = i;
+        while (i < raw.size() && !IsSeparator(raw[i])) ++i;
+        if (i > start) line.words.push_back(raw.substr(start, i - start));
+      }
+      if (!line.words.empty() && line.words[0].front() != '#') return true;
+    }
+    return false;
+  }
+
+  bool Refuse(int line, const std::string& problem, std::string* error) const {
+    if (error != nullptr) *error = name_ + ":" + std::to_string(line) + ": " + problem;
+    return false;
+  }
+  int LastLine() const { return lineNumber_; }
+
+ private:
+  static bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\v' || c == '\f';
+  }
+  std::string_view text_;
+  const std::string& name_;
+  size_t at_ = 0;
+  int lineNumber_ = 0;
+};
+
+// A plain decimal number in [low, high].
+bool ReadDecimal(std::string_view word, int32_t low, int32_t high, int32_t* value) {
+  const bool negative = !word.empty() && word[0] == '-';
+  size_t i = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  if (i == word.size() || word.size() - i > 9) return false;
+  int32_t n = 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    n = n * 10 + (word[i] - '0');
+  }
+  if (negative) n = -n;
+  if (n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+std::string Quoted(std::string_view word) {
+  std::string shown;
+  for (const char c : word.substr(0, 24)) {
+    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  return "\"" + shown + (word.size() > 24 ? "...\"" : "\"");
+}
+
+// Three numbers after the label: the frame's offset or a limb's angles.
+bool ReadThree(const CustomReader& reader, const CustomLine& line, int32_t low, int32_t high,
+               const std::string& what, std::array<int32_t, 3>& values, std::string* error) {
+  if (line.words.size() != 4) {
+    return reader.Refuse(line.number,
+                         "expected " + what + ": a label and three numbers, found " +
+                             std::to_string(line.words.size()) + " words",
+                         error);
+  }
+  for (size_t k = 0; k < 3; ++k) {
+    if (!ReadDecimal(line.words[k + 1], low, high, &values[k])) {
+      return reader.Refuse(line.number,
+                           Quoted(line.words[k + 1]) + " in " + what +
+                               " is not a whole number in " + std::to_string(low) + ".." +
+                               std::to_string(high),
+                           error);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasCustomAnimationFile(const Actor& actor) {
+  const CustomAnimations& c = actor.custom;
+  return c.count > 0 || c.fileRead || c.outputName[0] != '\0' || c.firstTileNumber >= 0;
+}
+
+bool ParseCustomAnimations(std::string_view text, const std::string& name, Actor& actor,
+                           std::string* error) {
+  actor.custom = {};
+  for (auto& limbPose : actor.pose)
+    std::fill(limbPose.begin() + kFrameCount, limbPose.end(), Angles{});
+  std::fill(actor.frameOffset.begin() + kFrameCount, actor.frameOffset.end(), Vec3{});
+  CustomAnimations& custom = actor.custom;
+  CustomReader reader(text, name);
+  CustomLine line;
+  int frame = kFrameCount;  // the next frame to fill
+  while (reader.Next(line)) {
+    const std::string_view label = line.words[0];
+    if (label == kCustomOutputLabel || label == kCustomTileLabel) {
+      if (custom.count > 0) {
+        return reader.Refuse(line.number,
+                             std::string(label) + " must come before the first animation", error);
+      }
+      if (line.words.size() != 2) {
+        return reader.Refuse(line.number, std::string(label) + " takes one value", error);
+      }
+      const std::string_view value = line.words[1];
+      if (label == kCustomTileLabel) {
+        if (custom.firstTileNumber >= 0) {
+          return reader.Refuse(line.number, std::string(label) + " is set twice", error);
+        }
+        int32_t number = 0;
+        if (!ReadDecimal(value, 0, 32767, &number)) {
+          return reader.Refuse(line.number, Quoted(value) + " is not a tile number in 0..32767",
+                               error);
+        }
+        custom.firstTileNumber = number;
+        continue;
+      }
+      if (custom.outputName[0] != '\0') {
+        return reader.Refuse(line.number, std::string(label) + " is set twice", error);
+      }
+      const std::string output(value);
+      if (output.size() > static_cast<size_t>(kOutputNameMax)) {
+        return reader.Refuse(line.number,
+                             "output file name " + Quoted(value) + " is longer than " +
+                                 std::to_string(kOutputNameMax) + " characters",
+                             error);
+      }
+      if (!IsPlainFileName(output)) {
+        return reader.Refuse(line.number,
+                             "output file name " + Quoted(value) +
+                                 " must be a plain file name (no path separator, \"..\" or "
+                                 "control character)",
+                             error);
+      }
+      output.copy(custom.outputName.data(), output.size());
+      continue;
+    }
+    if (label != kAnimationLabel) {
+      return reader.Refuse(line.number,
+                           "expected \"animation\", \"Output_file\" or \"First_tile_number\", "
+                           "found " +
+                               Quoted(label),
+                           error);
+    }
+    if (line.words.size() != 3) {
+      return reader.Refuse(line.number, "expected \"animation\", a name and a frame count", error);
+    }
+    if (custom.count >= kMaxCustomAnimations) {
+      return reader.Refuse(
+          line.number, "more than " + std::to_string(kMaxCustomAnimations) + " animations", error);
+    }
+    const std::string_view animationName = line.words[1];
+    if (const std::string problem = CustomNameProblem(animationName); !problem.empty()) {
+      return reader.Refuse(line.number, problem, error);
+    }
+    for (int i = 0; i < custom.count; ++i) {
+      if (animationName == custom.list[i].name.data()) {
+        return reader.Refuse(line.number, "animation " + Quoted(animationName) + " is named twice",
+                             error);
+      }
+    }
+    int32_t frames = 0;
+    if (!ReadDecimal(line.words[2], 1, kMaxCustomFrames, &frames)) {
+      return reader.Refuse(line.number,
+                           "frame count " + Quoted(line.words[2]) + " is not in 1.." +
+                               std::to_string(kMaxCustomFrames),
+                           error);
+    }
+    CustomAnimation& animation = custom.list[custom.count];
+    std::string(animationName).copy(animation.name.data(), animationName.size());
+    animation.frames = static_cast<uint8_t>(frames);
+    ++custom.count;
+    const std::string of = " of " + std::string(animationName);
+    for (int k = 1; k <= frames; ++k, ++frame) {
+      const std::string frameLabel = kFrameLabelPrefix + std::to_string(k);
+      const std::string where = " in frame " + std::to_string(k) + of;
+      if (!reader.Next(line)) {
+        return reader.Refuse(reader.LastLine(), "the file ends before \"" + frameLabel + "\"" + of,
+                             error);
+      }
+      if (line.words[0] != frameLabel) {
+        return reader.Refuse(
+            line.number,
+            "expected \"" + frameLabel + "\"" + of + ", found " + Quoted(line.words[0]), error);
+      }
+      std::array<int32_t, 3> v{};
+      if (!ReadThree(reader, line, -32768, 32767, "the offset" + where, v, error)) return false;
+      actor.frameOffset[frame] = {static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]),
+                                  static_cast<int16_t>(v[2])};
+      for (int limb = 0; limb < kLimbCount; ++limb) {
+        const char* limbLabel = kLimbTable[limb].fileLabel;
+        if (!reader.Next(line)) {
+          return reader.Refuse(reader.LastLine(),
+                               std::string("the file ends before \"") + limbLabel + "\"" + where,
+                               error);
+        }
+        if (line.words[0] != limbLabel) {
+          return reader.Refuse(line.number,
+                               std::string("expected \"") + limbLabel + "\"" + where + ", found " +
+                                   Quoted(line.words[0]),
+                               error);
+        }
+        if (!ReadThree(reader, line, 0, 255,
+                       std::string("the angles of ") + kLimbTable[limb].displayName + where, v,
+                       error)) {
+          return false;
+        }
+        actor.pose[limb][frame] = {Low8(v[0]), Low8(v[1]), Low8(v[2])};
+      }
+    }
+  }
+  custom.fileRead = true;
+  return true;
+}
+
+std::string FormatCustomAnimations(const Actor& actor) {
+  const CustomAnimations& custom = actor.custom;
+  std::string out;
+  if (custom.outputName[0] != '\0') {
+    out += kCustomOutputLabel;
+    out += '\t';
+    out += custom.outputName.data();
+    out += '\n';
+  }
+  if (custom.firstTileNumber >= 0) {
+    Append(out, "%s\t%i\n", kCustomTileLabel, static_cast<int>(custom.firstTileNumber));
+  }
+  int frame = kFrameCount;
+  for (int i = 0; i < custom.count && i < kMaxCustomAnimations; ++i) {
+    const CustomAnimation& animation = custom.list[i];
+    Append(out, "%s\t%s\t%i\n", kAnimationLabel, animation.name.data(), int{animation.frames});
+    for (int k = 1; k <= animation.frames && frame < kMaxFrames; ++k, ++frame) {
+      const Vec3& o = actor.frameOffset[frame];
+      Append(out, "%s%i\t%i,\t%i,\t%i\n", kFrameLabelPrefix, k, o.x, o.y, o.z);
+      for (int limb = 0; limb < kLimbCount; ++limb) {
+        const Angles& a = actor.pose[limb][frame];
+        Append(out, "%s\t%i,\t%i,\t%i\n", kLimbTable[limb].fileLabel, a.alp, a.bet, a.gam);
+      }
+    }
+  }
+  return out;
 }
 
 bool FormatMesh(const Actor& actor, int limb, std::string* out, std::string* error) {

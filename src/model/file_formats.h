@@ -22,6 +22,8 @@ constexpr const char* kDefinesFile = "defines.dat";
 constexpr const char* kAnimationFile = "animat.dat";
 constexpr const char* kPaletteFile = "palette.dat";
 constexpr const char* kTextureFile = "tiles014.art";
+// The model's own animations; optional, none without it.
+constexpr const char* kCustomAnimationFile = "animations.txt";
 
 // actor.dat: six label-and-number pairs, then a label and the output file name.
 bool ParseActorSettings(std::string_view text, const std::string& name, ActorSettings& settings,
@@ -38,6 +40,17 @@ bool ParseAnimation(std::string_view text, const std::string& name, Actor& actor
 bool ParseMesh(std::string_view text, const std::string& name, int limb, Actor& actor,
                std::string* error, std::vector<std::string>* warnings = nullptr);
 
+// animations.txt into actor.custom and the frames after frame 51, which it clears first; the
+// same with an empty text when the file is missing (no custom animations). A malformed line is
+// refused with the file, the line and what was wrong.
+bool ParseCustomAnimations(std::string_view text, const std::string& name, Actor& actor,
+                           std::string* error);
+// The text the reader reads back as actor.custom and its frames.
+std::string FormatCustomAnimations(const Actor& actor);
+// Whether a save writes animations.txt: when the model has custom animations or settings for
+// them, or the file was there when it was read.
+bool HasCustomAnimationFile(const Actor& actor);
+
 std::string FormatDefines(const Actor& actor);
 std::string FormatAnimation(const Actor& actor);
 // Fails (with `error`) on a Limb the reader could not read back the same: a polygon count above
@@ -52,8 +65,8 @@ struct NamedContent {
   std::string name;  // kDefinesFile, kAnimationFile or a mesh file
   std::string content;
 };
-// The files a save writes, in the order it writes them: defines.dat, animat.dat and the 17
-// meshes. Fails (with `error`) as FormatMesh does.
+// The files a save writes, in the order it writes them: defines.dat, animat.dat, the 17
+// meshes and, when HasCustomAnimationFile, animations.txt. Fails (with `error`) as FormatMesh does.
 bool FormatSavedFiles(const Actor& actor, std::vector<NamedContent>* files, std::string* error);
 
 // Reads `size` bytes at `offset` of a file into `out`; `got` is smaller only at its end. False

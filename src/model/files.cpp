@@ -17,16 +17,21 @@ namespace {
 // short lines). A file far larger is not a model file (a log, a disk image, /dev/zero through a
 // link) and is refused before it can fill memory.
 constexpr size_t kLargestTextFile = 1u << 20;
+// animations.txt at its fullest (32 animations of 64 frames, 18 lines each) is about 1 MiB.
+constexpr size_t kLargestAnimationFile = 4u << 20;
+
+constexpr int kCustomFileIndex = kSavedFileCount - 1;
 
 // The whole content of one of the model's text files.
-bool ReadTextFile(const std::string& path, std::string* content, std::string* error) {
+bool ReadTextFile(const std::string& path, std::string* content, std::string* error,
+                  size_t largest = kLargestTextFile, bool* missing = nullptr) {
   uint64_t size = 0;
-  if (!ReadFileStart(path, kLargestTextFile + 1, content, &size, error)) return false;
-  if (size > kLargestTextFile) {
+  if (!ReadFileStart(path, largest + 1, content, &size, error, missing)) return false;
+  if (size > largest) {
     content->clear();
     return Fail(error, path + ": " + std::to_string(size) +
                            " bytes, too large for a model text file (at most " +
-                           std::to_string(kLargestTextFile) + ")");
+                           std::to_string(largest) + ")");
   }
   return true;
 }
@@ -35,6 +40,7 @@ bool ReadTextFile(const std::string& path, std::string* content, std::string* er
 std::string SavedFileName(int index) {
   if (index == 0) return kDefinesFile;
   if (index == 1) return kAnimationFile;
+  if (index == kCustomFileIndex) return kCustomAnimationFile;
   return kLimbTable[index - 2].meshFile;
 }
 
@@ -62,7 +68,7 @@ FilesStamp StampSavedFiles(const std::string& dataDirectory) {
   for (int i = 0; i < kSavedFileCount; ++i) {
     // A file that cannot be read, or one too large to be the model's, stands as what it is.
     uint64_t size = 0;
-    if (!ReadFileStart(dataDirectory + SavedFileName(i), kLargestTextFile + 1, &content, &size,
+    if (!ReadFileStart(dataDirectory + SavedFileName(i), kLargestAnimationFile + 1, &content, &size,
                        nullptr)) {
       continue;
     }
@@ -105,6 +111,16 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
     }
     stamp[2 + limb] = StampOf(text);
   }
+  path = dataDirectory + kCustomAnimationFile;
+  bool missing = false;
+  if (!ReadTextFile(path, &text, error, kLargestAnimationFile, &missing)) {
+    if (!missing) return false;
+    text.clear();
+  } else {
+    stamp[kCustomFileIndex] = StampOf(text);
+  }
+  if (!ParseCustomAnimations(text, path, *scratch, error)) return false;
+  scratch->custom.fileRead = !missing;
   actor = *scratch;
   if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
   if (files != nullptr) {
@@ -118,15 +134,13 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
 bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
                const std::string& dataDirectory, std::string* error, ModelFiles* model) {
   std::vector<FileContent> files;
-  files.push_back({dataDirectory + kDefinesFile, FormatDefines(actor)});
-  files.push_back({dataDirectory + kAnimationFile, FormatAnimation(actor)});
-  for (int limb = 0; limb < kLimbCount; ++limb) {
-    FileContent mesh{dataDirectory + kLimbTable[limb].meshFile, {}};
+  {
+    std::vector<NamedContent> named;
     std::string problem;
-    if (!FormatMesh(actor, limb, &mesh.content, &problem)) {
-      return Fail(error, dataDirectory + problem);
+    if (!FormatSavedFiles(actor, &named, &problem)) return Fail(error, dataDirectory + problem);
+    for (NamedContent& file : named) {
+      files.push_back({dataDirectory + file.name, std::move(file.content)});
     }
-    files.push_back(std::move(mesh));
   }
   // The slow part, writing and flushing every new file, holds nothing; the folder is held alone
   // only to check that the files are still those this program knows and to put the new ones in.
@@ -158,7 +172,9 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
   }
   if (!replacement.Commit(error)) return false;
   if (model != nullptr) {
-    for (int i = 0; i < kSavedFileCount; ++i) model->stamp[i] = StampOf(files[i].content);
+    // The files in the stamp's order; animations.txt, when not written, stays absent.
+    model->stamp = {};
+    for (size_t i = 0; i < files.size(); ++i) model->stamp[i] = StampOf(files[i].content);
     model->known = true;
     model->overwriteArmed = false;
   }

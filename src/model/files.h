@@ -22,7 +22,8 @@ struct FileStamp {
   uint64_t hash = 0;
   bool operator==(const FileStamp&) const = default;
 };
-constexpr int kSavedFileCount = 2 + kLimbCount;  // defines.dat, animat.dat, the mesh files
+// defines.dat, animat.dat, the mesh files and animations.txt (absent: not present)
+constexpr int kSavedFileCount = 3 + kLimbCount;
 using FilesStamp = std::array<FileStamp, kSavedFileCount>;
 
 // How one program shares its model folder with others, kept from load to save. Every load takes
@@ -42,7 +43,8 @@ struct ModelFiles {
 // The saved files of the model in `dataDirectory` as they are now.
 FilesStamp StampSavedFiles(const std::string& dataDirectory);
 
-// Reads actor.dat, defines.dat, animat.dat and the 17 mesh files into a scratch Actor and
+// Reads actor.dat, defines.dat, animat.dat, the 17 mesh files and animations.txt when it is
+// there (no custom animations when not) into a scratch Actor and
 // replaces `actor` only when all of them read cleanly. On failure `actor` is unchanged and
 // `error` names the file, the line and the problem; a file that is not a regular file is refused,
 // and so is one far larger than any model file (over 1 MiB), with its size. What was read but
@@ -53,7 +55,8 @@ bool LoadActor(Actor& actor, const TextureBanks& textures, const std::string& da
                std::string* error, std::vector<std::string>* warnings = nullptr,
                ModelFiles* files = nullptr);
 
-// Writes defines.dat, animat.dat and the 17 mesh files, all or nothing (ReplaceFiles): every
+// Writes defines.dat, animat.dat, the 17 mesh files and animations.txt (HasCustomAnimationFile),
+// all or nothing (ReplaceFiles): every
 // new file is written in full and flushed before the first rename, and a rename that fails part
 // way puts back every file replaced before it. The folder is held alone meanwhile. With `files`
 // known, a save whose files on disk are no longer those of the last load or save is refused

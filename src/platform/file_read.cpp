@@ -76,9 +76,13 @@ bool InputFile::ReadAt(uint64_t offset, void* out, size_t size, size_t* got, std
 }
 
 bool ReadFileStart(const std::string& path, size_t limit, std::string* content, uint64_t* size,
-                   std::string* error) {
+                   std::string* error, bool* missing) {
   InputFile file;
-  if (!file.Open(path, error)) return false;
+  if (missing != nullptr) *missing = false;
+  if (!file.Open(path, error)) {
+    if (missing != nullptr) *missing = errno == ENOENT;
+    return false;
+  }
   // Files such as those in /proc report 0 and still have content: read up to the limit anyway.
   content->assign(static_cast<size_t>(std::min<uint64_t>(limit, file.size())), '\0');
   size_t got = 0;

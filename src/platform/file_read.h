@@ -36,8 +36,10 @@ class InputFile {
 // The first `limit` bytes of a regular file, or all of it when it is shorter. `size` (optional)
 // gets the file's size: the larger of what it reports and what was read, so a caller can tell a
 // file longer than `limit` from one that is not.
+// `missing` (optional) is set when the file is not there at all, which a caller of an optional
+// file takes as its absence rather than an error.
 bool ReadFileStart(const std::string& path, size_t limit, std::string* content, uint64_t* size,
-                   std::string* error);
+                   std::string* error, bool* missing = nullptr);
 
 // "a FIFO", "a directory", ... for the file type bits of a mode.
 const char* FileKindOf(unsigned mode);

@@ -41,6 +41,10 @@ constexpr NamedKey kNamedKeys[] = {
     {"f1", key::kF1, true},
     {"ctrl+z", key::kCtrlZ, true},
     {"ctrl+y", key::kCtrlY, true},
+    {"ctrl+n", key::kCtrlN, true},
+    {"ctrl+r", key::kCtrlR, true},
+    {"ctrl+ins", key::kCtrlInsert, true},
+    {"ctrl+del", key::kCtrlDelete, true},
 };
 
 std::string Lower(std::string_view word) {
@@ -159,6 +163,7 @@ const char* KeyScriptHelp() {
          "                                    extended keys (keypad minus, centre, plus)\n"
          "  S+Up S+Home ...                   the key with Shift held\n"
          "  Ctrl+Z Ctrl+Y Ctrl+Shift+Z        undo; redo (either)\n"
+         "  Ctrl+N Ctrl+Ins Ctrl+Del Ctrl+R   new animation; insert, delete a frame; rename\n"
          "  F1                                the key help (any other key closes it)\n"
          "  #34                               the character with that decimal code (\")\n"
          "  Right*10                          the key ten times\n"

@@ -41,6 +41,12 @@ constexpr uint16_t kLastExtended = kDelete;
 constexpr uint16_t kF1 = 59;
 constexpr uint16_t kCtrlZ = 44;
 constexpr uint16_t kCtrlY = 21;
+// The model's own animations: Ctrl+N and Ctrl+R take the PC scan codes of N and R, Ctrl+Ins and
+// Ctrl+Del the PC's own codes for those two.
+constexpr uint16_t kCtrlN = 49;
+constexpr uint16_t kCtrlR = 19;
+constexpr uint16_t kCtrlInsert = 146;
+constexpr uint16_t kCtrlDelete = 147;
 
 // The byte that announces an extended key in the keyboard buffer.
 constexpr uint8_t kExtendedPrefix = 0;

@@ -96,6 +96,10 @@ WindowKey TranslateProgramKey(SDL_Keycode symbol, uint16_t modifiers) {
   if ((modifiers & KMOD_CTRL) == 0 || (modifiers & KMOD_ALT) != 0) return {};
   if (symbol == SDLK_z) return Extended(key::kCtrlZ);
   if (symbol == SDLK_y) return Extended(key::kCtrlY);
+  if (symbol == SDLK_n) return Extended(key::kCtrlN);
+  if (symbol == SDLK_r) return Extended(key::kCtrlR);
+  if (symbol == SDLK_INSERT) return Extended(key::kCtrlInsert);
+  if (symbol == SDLK_DELETE) return Extended(key::kCtrlDelete);
   return {};
 }
 

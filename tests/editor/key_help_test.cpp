@@ -119,6 +119,7 @@ TEST(KeyHelp, NamesEveryKeyOfTheKeyMapAndTheProgramsOwn) {
   for (const char* own : {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "F1"}) {
     for (const KeyId& key : KeysOf(own)) expected.insert(key);
   }
+  for (const uint16_t code : OwnEditingKeys()) expected.emplace(code, true, false);
   for (const KeyId& key : expected) {
     EXPECT_EQ(help.count(key), 1u)
         << "missing from the help: code " << std::get<0>(key)
