@@ -44,6 +44,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   size_ = 0;
   // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  missing_ = fd < 0 && errno == ENOENT;
   if (fd < 0) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -80,7 +81,7 @@ bool ReadFileStart(const std::string& path, size_t limit, std::string* content, 
   InputFile file;
   if (missing != nullptr) *missing = false;
   if (!file.Open(path, error)) {
-    if (missing != nullptr) *missing = errno == ENOENT;
+    if (missing != nullptr) *missing = file.missing();
     return false;
   }
   // Files such as those in /proc report 0 and still have content: read up to the limit anyway.

@@ -26,11 +26,14 @@ class InputFile {
   // The size the file reports (0 for some files that still have content, as in /proc).
   uint64_t size() const { return size_; }
   const std::string& path() const { return path_; }
+  // The last Open failed because there is no file of that name.
+  bool missing() const { return missing_; }
 
  private:
   std::string path_;
   int fd_ = -1;
   uint64_t size_ = 0;
+  bool missing_ = false;
 };
 
 // The first `limit` bytes of a regular file, or all of it when it is shorter. `size` (optional)
