@@ -61,6 +61,16 @@ using gltf_matrix::Trs;
 
 TEST(GltfExport, EveryVertexOfEveryFrameStandsWhereKelvoPosesIt) {
   Sample sample = LoadSample();
+  // An animation of the model's own, after the built-in ones: two frames of a pose of its own.
+  Actor& actor = *sample.actor;
+  actor.custom.count = 1;
+  actor.custom.list[0] = {{"SHOOT"}, 2};
+  for (int k = 0; k < 2; ++k) {
+    for (auto& limbPose : actor.pose) limbPose[kFrameCount + k] = limbPose[3 + k];
+    actor.pose[1][kFrameCount + k].alp = static_cast<uint8_t>(90 + 20 * k);
+    actor.frameOffset[kFrameCount + k] = {static_cast<int16_t>(10 * k), -30, 5};
+  }
+  const AnimationList animations(actor);
   for (bool binary : {true, false}) {
     std::string bytes, error;
     ASSERT_TRUE(
@@ -68,16 +78,16 @@ TEST(GltfExport, EveryVertexOfEveryFrameStandsWhereKelvoPosesIt) {
         << error;
     const tinygltf::Model model = Parse(bytes, binary);
     ASSERT_EQ(model.nodes.size(), static_cast<size_t>(kLimbCount));
-    ASSERT_EQ(model.animations.size(), kNamedAnimations.size());
+    ASSERT_EQ(model.animations.size(), kNamedAnimations.size() + 1);
     auto gfx = std::make_unique<Gfx>();
     BuildTrigTables(gfx->trig);
     auto work = std::make_unique<RenderWork>();
     double worst = 0;
-    int frames = 0;
-    for (size_t a = 0; a < kNamedAnimations.size(); ++a) {
-      const NamedAnimation& named = kNamedAnimations[a];
+    int frames = 0;  // the 50 built-in frames in animations and the 2 custom ones
+    for (size_t a = 0; a < animations.size(); ++a) {
+      const NamedAnimation named = animations[a];
       const tinygltf::Animation& animation = model.animations[a];
-      EXPECT_EQ(animation.name, named.name);
+      EXPECT_EQ(animation.name, animations.IsCustom(a) ? LowerCaseName(named) : named.name);
       for (int f = named.first; f < named.end; ++f) {
         const size_t key = static_cast<size_t>(f - named.first);
         // Every node's transform at this key: the node's own, then what the channels say.
@@ -156,7 +166,7 @@ TEST(GltfExport, EveryVertexOfEveryFrameStandsWhereKelvoPosesIt) {
         ++frames;
       }
     }
-    EXPECT_EQ(frames, 50);
+    EXPECT_EQ(frames, 50 + 2);
     RecordProperty(binary ? "worstGlb" : "worstGltf", std::to_string(worst));
     std::printf("farthest vertex from KELVO's posing: %.3f model units\n", worst);
   }
