@@ -68,6 +68,34 @@ inline std::string CheckAnimation(std::string_view text) {
   return "";
 }
 
+inline std::string CheckCustomAnimations(std::string_view text) {
+  auto actor = std::make_unique<Actor>();
+  std::string error;
+  if (!ParseCustomAnimations(text, "animations.txt", *actor, &error)) {
+    if (error.rfind("animations.txt:", 0) != 0 || error.find(": ", 15) == std::string::npos) {
+      return "error does not name the file and line: " + error;
+    }
+    return "";
+  }
+  const CustomAnimations& custom = actor->custom;
+  if (custom.count > kMaxCustomAnimations) return "more animations than the table holds";
+  for (int i = 0; i < custom.count; ++i) {
+    const CustomAnimation& a = custom.list[i];
+    if (a.frames < 1 || a.frames > kMaxCustomFrames) return "a frame count outside 1..64";
+    if (a.name.back() != '\0' || a.name[0] == '\0') return "a name not terminated or empty";
+  }
+  if (custom.outputName.back() != '\0') return "output name not terminated";
+  auto again = std::make_unique<Actor>();
+  if (!ParseCustomAnimations(FormatCustomAnimations(*actor), "animations.txt", *again, &error)) {
+    return "written animations.txt does not read back: " + error;
+  }
+  if (!(actor->custom == again->custom) || actor->pose != again->pose ||
+      actor->frameOffset != again->frameOffset) {
+    return "animations.txt reads back different values";
+  }
+  return "";
+}
+
 inline std::string CheckMesh(std::string_view text) {
   constexpr int kLimb = 14;
   auto actor = std::make_unique<Actor>();

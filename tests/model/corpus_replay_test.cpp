@@ -17,9 +17,10 @@ struct Target {
 };
 
 TEST(CorpusReplay, EveryInputHoldsTheReadersChecks) {
-  const Target targets[] = {{"actor", fuzz::CheckActorSettings}, {"defines", fuzz::CheckDefines},
-                            {"animat", fuzz::CheckAnimation},    {"mesh", fuzz::CheckMesh},
-                            {"textures", fuzz::CheckTextures},   {"palette", fuzz::CheckPalette}};
+  const Target targets[] = {{"actor", fuzz::CheckActorSettings},    {"defines", fuzz::CheckDefines},
+                            {"animat", fuzz::CheckAnimation},       {"mesh", fuzz::CheckMesh},
+                            {"textures", fuzz::CheckTextures},      {"palette", fuzz::CheckPalette},
+                            {"custom", fuzz::CheckCustomAnimations}};
   for (const Target& target : targets) {
     const std::filesystem::path dir =
         std::filesystem::path(KELVO_SOURCE_DIR) / "fuzz" / "corpus" / target.name;
