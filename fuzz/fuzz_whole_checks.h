@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
+#include "model/animations.h"
 #include "render/render_actor.h"
 
 namespace kelvo::fuzz {
@@ -225,8 +227,25 @@ inline const Actor& SmallActor() {
 // What every command must keep: counts, points and the selection inside the tables.
 inline std::string TablesProblem(const Actor& actor, const EditorState& editor) {
   if (editor.currentLimb >= kLimbCount) return "current limb outside the table";
-  if (editor.currentFrame < 0 || editor.currentFrame >= kFrameCount) {
-    return "current frame outside the table";
+  const AnimationList animations(actor);
+  if (editor.currentFrame < 0 || editor.currentFrame >= animations.FrameCount()) {
+    return "current frame outside the frames there are";
+  }
+  const CustomAnimations& custom = actor.custom;
+  if (custom.count > kMaxCustomAnimations) return "more animations than the table holds";
+  for (int i = 0; i < kMaxCustomAnimations; ++i) {
+    const int frames = custom.list[i].frames;
+    if (i < custom.count && (frames < 1 || frames > kMaxCustomFrames)) {
+      return "custom animation " + std::to_string(i) + " has " + std::to_string(frames) + " frames";
+    }
+    if (i >= custom.count && !(custom.list[i] == CustomAnimation{})) {
+      return "an animation past the last one is not cleared";
+    }
+  }
+  for (int frame = animations.FrameCount(); frame < kMaxFrames; ++frame) {
+    if (!(actor.frameOffset[frame] == Vec3{}) || !(actor.pose[3][frame] == Angles{})) {
+      return "frame " + std::to_string(frame) + " past the last one is not cleared";
+    }
   }
   for (int limb = 0; limb < kLimbCount; ++limb) {
     if (actor.polygonCount[limb] > kMaxPolygons) return "more polygons than the table holds";
@@ -263,6 +282,13 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
                      : key::kFirstCharacter + in.InRange(0, kCharacterKeys - 1));
     now += ((how >> 2) & 0x1F) * 197;  // up to about 6 s: every timed display expires now and then
     Session session{*actor, editor, *pieces.textures, kNoFolder, now, &errors, {}};
+    // The keypad's minus, which has no command, stands for the keys of the model's own
+    // animations (Ctrl+N, Ctrl+Ins, Ctrl+Del, Ctrl+R).
+    if (key.extended && key.code == key::kGreyMinus) {
+      const std::span<const uint16_t> own = OwnEditingKeys();
+      key = {own[static_cast<size_t>(in.InRange(0, static_cast<int>(own.size()) - 1))], true,
+             false};
+    }
     // The keypad's centre and plus, which have no command, stand for undo and redo.
     if (key.extended && key.code == key::kPadCentre) {
       Undo(session, *history);
