@@ -4,6 +4,7 @@
 // test that replays their corpus. Each check returns "" or what went wrong.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +70,10 @@ inline std::string CheckAnimation(std::string_view text) {
 }
 
 inline std::string CheckCustomAnimations(std::string_view text) {
-  auto actor = std::make_unique<Actor>();
+  // Two Actors for every input, made once: the reader clears what it fills, so each input starts
+  // from the same tables, and a million inputs cost no million large allocations.
+  static Actor* const actor = new Actor;
+  static Actor* const again = new Actor;
   std::string error;
   if (!ParseCustomAnimations(text, "animations.txt", *actor, &error)) {
     if (error.rfind("animations.txt:", 0) != 0 || error.find(": ", 15) == std::string::npos) {
@@ -85,12 +89,13 @@ inline std::string CheckCustomAnimations(std::string_view text) {
     if (a.name.back() != '\0' || a.name[0] == '\0') return "a name not terminated or empty";
   }
   if (custom.outputName.back() != '\0') return "output name not terminated";
-  auto again = std::make_unique<Actor>();
   if (!ParseCustomAnimations(FormatCustomAnimations(*actor), "animations.txt", *again, &error)) {
     return "written animations.txt does not read back: " + error;
   }
-  if (!(actor->custom == again->custom) || actor->pose != again->pose ||
-      actor->frameOffset != again->frameOffset) {
+  // Bytes compared at memory speed: the tables are 120 kB, and have no padding.
+  if (!(actor->custom == again->custom) ||
+      std::memcmp(&actor->pose, &again->pose, sizeof actor->pose) != 0 ||
+      std::memcmp(&actor->frameOffset, &again->frameOffset, sizeof actor->frameOffset) != 0) {
     return "animations.txt reads back different values";
   }
   return "";

@@ -431,9 +431,12 @@ bool HasCustomAnimationFile(const Actor& actor) {
 bool ParseCustomAnimations(std::string_view text, const std::string& name, Actor& actor,
                            std::string* error) {
   actor.custom = {};
-  for (auto& limbPose : actor.pose)
-    std::fill(limbPose.begin() + kFrameCount, limbPose.end(), Angles{});
-  std::fill(actor.frameOffset.begin() + kFrameCount, actor.frameOffset.end(), Vec3{});
+  // Every frame after the built-in ones is cleared: memset, as these are plain bytes.
+  constexpr size_t kCustomFrames = kMaxFrames - kFrameCount;
+  for (auto& limbPose : actor.pose) {
+    std::memset(static_cast<void*>(&limbPose[kFrameCount]), 0, sizeof(Angles) * kCustomFrames);
+  }
+  std::memset(static_cast<void*>(&actor.frameOffset[kFrameCount]), 0, sizeof(Vec3) * kCustomFrames);
   CustomAnimations& custom = actor.custom;
   CustomReader reader(text, name);
   CustomLine line;
