@@ -134,6 +134,22 @@ TEST_F(EditingSession, EscKeepsUnsavedChangesApart) {
   EXPECT_EQ(Recovered().size(), 1u);
 }
 
+// An animation of the model's own, not saved: Esc keeps it in the recovery copy, which opens
+// with it; taken back by undo, the model is its files again and nothing is kept.
+TEST_F(EditingSession, EscKeepsAnUnsavedAnimationOfItsOwn) {
+  ASSERT_EQ(Edit("Ctrl+N Ctrl+Ins Ctrl+R D I E Enter"), 1) << errors_.str();
+  EXPECT_FALSE(fs::exists(root_ / "model" / "animations.txt"));
+  const std::vector<fs::path> found = Recovered();
+  ASSERT_EQ(found.size(), 1u) << errors_.str();
+  const auto kept = Load(found[0].string());
+  ASSERT_EQ(kept->custom.count, 1);
+  EXPECT_STREQ(kept->custom.list[0].name.data(), "DIE");
+  EXPECT_EQ(kept->custom.list[0].frames, 2);
+
+  ASSERT_EQ(Edit("Ctrl+N Ctrl+Z"), 1) << errors_.str();
+  EXPECT_EQ(Recovered().size(), 1u);
+}
+
 // A whole session of every kind of change, a load among them, undone key by key back to its
 // start: the save writes the sample's files byte for byte, and Esc keeps nothing.
 TEST_F(EditingSession, UndoneToItsStartSavesTheSampleAgain) {
