@@ -180,6 +180,15 @@ constexpr const char* kCollada = R"(<?xml version="1.0" encoding="utf-8"?>
 </COLLADA>
 )";
 
+TEST_F(ImportTest, TheModelsOwnAnimationsStayAsTheyAre) {
+  const std::string animations = "animation\tSHOOT\t1\n# hand-written, kept byte for byte\n";
+  WriteAll(dir_ + kCustomAnimationFile, animations);
+  WriteAll(dir_ + "two.obj", kObj);
+  std::string error;
+  ASSERT_TRUE(Import({dir_ + "two.obj", "gun", "Blade", {}, false}, &error)) << error;
+  EXPECT_EQ(ReadAll(dir_ + kCustomAnimationFile), animations);
+}
+
 TEST_F(ImportTest, ColladaNodeWithVertexColours) {
   WriteAll(dir_ + "head.dae", kCollada);
   std::string error;
