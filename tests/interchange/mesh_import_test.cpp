@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,7 +194,7 @@ TEST_F(ImportTest, ColladaNodeWithVertexColours) {
   EXPECT_FALSE(report_.exact);
 }
 
-// PLY: one mesh, taken whole without --node; byte colours; --units scales.
+// PLY: one mesh, taken whole without --node; +Z up; byte colours; --units scales.
 TEST_F(ImportTest, PlyWithByteColoursIsTakenWhole) {
   WriteAll(dir_ + "foot.ply", R"(ply
 format ascii 1.0
@@ -209,8 +210,8 @@ property list uchar int vertex_indices
 end_header
 0 0 0 250 10 10
 2 0 0 250 10 10
-2 0 -3 5 5 5
-0 0 -3 5 5 5
+2 3 0 5 5 5
+0 3 0 5 5 5
 4 0 1 2 3
 )");
   std::string error;
@@ -331,6 +332,122 @@ TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
   EXPECT_NE(report_.notes[0].find("changed since KELVO wrote it"), std::string::npos);
   EXPECT_EQ(report_.textured, 0);  // converted faces are shaded
   EXPECT_GT(report_.shaded, 0);
+}
+
+// One mesh as a modeller writes it (tests/interchange/blender/make_fixtures.py, Blender 3.4 with
+// each exporter's defaults): every format must give the OBJ's polygons, within one model unit,
+// upright, placed as the object stands and not mirrored, in the colours the modeller shows.
+class ModellerFilesTest : public ImportTest {
+ protected:
+  struct Face {
+    Points points;
+    std::vector<int> colours;
+  };
+
+  std::vector<Face> Faces(const std::string& file, const std::string& node, bool local = false) {
+    MeshImportRequest request{kBlender + file, "Head", node, {}, false};
+    request.local = local;
+    std::string error;
+    EXPECT_TRUE(Import(request, &error)) << file << ": " << error;
+    std::vector<Face> faces;
+    if (!actor_) return faces;
+    for (int p = 0; p < actor_->polygonCount[14]; ++p) {
+      faces.push_back({PointsOf(*actor_, 14, p), ColoursOf(*actor_, 14, p)});
+    }
+    actor_.reset();
+    return faces;
+  }
+
+  // Every face of `got` is a face of `want` (the same corners within one model unit, in either
+  // turn, from any first corner), and the counts agree.
+  static void ExpectSameFaces(const std::vector<Face>& want, const std::vector<Face>& got,
+                              const std::string& what) {
+    EXPECT_EQ(got.size(), want.size()) << what;
+    auto near = [](const std::array<int16_t, 3>& a, const std::array<int16_t, 3>& b) {
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(a[c] - b[c]) > 1) return false;
+      }
+      return true;
+    };
+    for (const Face& face : got) {
+      bool found = false;
+      for (const Face& other : want) {
+        if (other.points.size() != face.points.size()) continue;
+        const size_t n = face.points.size();
+        for (size_t start = 0; start < n && !found; ++start) {
+          for (int turn : {1, -1}) {
+            bool all = true;
+            for (size_t k = 0; k < n && all; ++k) {
+              const size_t j = (start + n + static_cast<size_t>(turn) * k) % n;
+              all = near(face.points[k], other.points[j]) && face.colours[k] == other.colours[j];
+            }
+            found = found || all;
+          }
+        }
+      }
+      EXPECT_TRUE(found) << what << ": a face starting at (" << face.points[0][0] << ", "
+                         << face.points[0][1] << ", " << face.points[0][2] << ") is not the OBJ's";
+    }
+  }
+
+  const std::string kBlender = std::string(KELVO_SOURCE_DIR) + "/tests/interchange/blender/";
+};
+
+TEST_F(ModellerFilesTest, EveryFormatGivesTheObjPolygons) {
+  // The OBJ itself against the helmet as modelled (Blender's x, y, z; +Z up, -Y the front): in
+  // the Actor's axes (x, -z, y), 200 model units a metre, the top up (y < 0), the front near.
+  const std::vector<Face> obj = Faces("helmet.obj", "");
+  ASSERT_EQ(obj.size(), 6u);
+  Points corners;
+  for (const Face& face : obj)
+    corners.insert(corners.end(), face.points.begin(), face.points.end());
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  Points modelled = {{-20, 0, -12},  {20, 0, -12},  {20, 0, 12},   {-20, 0, 12},
+                     {-10, -50, -4}, {16, -50, -4}, {16, -50, 10}, {-10, -50, 10}};
+  std::sort(modelled.begin(), modelled.end());
+  EXPECT_EQ(corners, modelled);
+
+  struct Case {
+    const char* file;
+    const char* node;
+    const char* like;  // the OBJ it must equal
+    const char* likeNode;
+  };
+  const Case cases[] = {
+      {"helmet.glb", "", "helmet.obj", ""},         {"helmet.fbx", "", "helmet.obj", ""},
+      {"helmet.dae", "", "helmet.obj", ""},         {"helmet.ply", "", "helmet.obj", ""},
+      {"moved.glb", "", "moved.obj", ""},           {"moved.fbx", "", "moved.obj", ""},
+      {"moved.dae", "", "moved.obj", ""},           {"pair.glb", "Helmet", "pair.obj", "Helmet"},
+      {"pair.fbx", "Helmet", "pair.obj", "Helmet"}, {"pair.dae", "Helmet", "pair.obj", "Helmet"},
+      {"pair.glb", "Visor", "pair.obj", "Visor"},   {"pair.fbx", "Visor", "pair.obj", "Visor"},
+      {"pair.dae", "Visor", "pair.obj", "Visor"},
+  };
+  for (const Case& c : cases) {
+    ExpectSameFaces(Faces(c.like, c.likeNode), Faces(c.file, c.node),
+                    std::string(c.file) + " " + c.node);
+  }
+  // PLY and STL carry no material: the shape alone, in white's nearest entry.
+  for (const char* file : {"helmet.ply", "helmet.stl"}) {
+    const std::vector<Face> faces = Faces(file, "");
+    std::vector<Face> plain = obj;
+    for (Face& face : plain) face.colours.assign(face.colours.size(), 0);
+    ExpectSameFaces(plain, faces, file);
+  }
+
+  // The lifted helmet lands higher than the one at the origin by its 0.3 m (60 model units).
+  const std::vector<Face> moved = Faces("moved.glb", "");
+  int highest = 0;
+  for (const Face& face : moved) {
+    for (const auto& point : face.points) highest = std::min<int>(highest, point[1]);
+  }
+  EXPECT_EQ(highest, -110);
+  EXPECT_TRUE(report_.placed);
+  // --local: the node's own coordinates, as at the origin.
+  for (const char* file : {"moved.glb", "moved.dae"}) {
+    ExpectSameFaces(obj, Faces(file, "", true), std::string(file) + " --local");
+    EXPECT_FALSE(report_.placed);
+  }
 }
 
 TEST(MeshNames, LimbsAreNamedByDisplayNameFileLabelOrMeshFileInAnyCase) {
