@@ -59,8 +59,7 @@ Vector NewellNormal(const T* points, int count) {
 
 }  // namespace
 
-std::array<std::array<float, 2>, kMaxPoints> DrawnTextureUvs(Gfx& gfx, RenderWork& work,
-                                                             const Actor& actor, int limb, int p) {
+PolygonUvs DrawnTextureUvs(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int p) {
   const Polygon& polygon = actor.polygons[limb][p];
   const int count = std::min<int>(polygon.pointCount, kMaxPoints);
   const int side = TextureSide(actor.descriptors[limb][p]);
@@ -106,7 +105,7 @@ std::array<std::array<float, 2>, kMaxPoints> DrawnTextureUvs(Gfx& gfx, RenderWor
       ++samples;
     }
   }
-  std::array<std::array<float, 2>, kMaxPoints> out{};
+  PolygonUvs out{};
   for (int k = 0; k < count; ++k) {
     out[k] = samples > 0 ? std::array<float, 2>{static_cast<float>(sum[k][0] / samples),
                                                 static_cast<float>(sum[k][1] / samples)}
@@ -156,7 +155,7 @@ int NearestPaletteEntry(const Palette& palette, int red, int green, int blue, do
 }
 
 std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette& palette, int limb,
-                                    RenderWork* work) {
+                                    const TextureUvSource& uvSource) {
   std::vector<MeshPart> parts;
   auto partFor = [&](int kind, int texture) -> MeshPart& {
     for (MeshPart& part : parts) {
@@ -186,13 +185,11 @@ std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette&
     SetRotation(gfx, polygon.alp, polygon.bet, polygon.gam);
     RotatePoints(gfx, turned.data(), turned.data(), static_cast<int16_t>(count));
     const auto first = static_cast<uint16_t>(part.positions.size() / 3);
-    std::array<std::array<float, 2>, kMaxPoints> uvs{};
-    if (textured) {
-      if (work != nullptr) {
-        uvs = DrawnTextureUvs(gfx, *work, actor, limb, p);
-      } else {
-        for (int k = 0; k < count; ++k) uvs[k] = TexelUv(polygon, k, TextureSide(look));
-      }
+    PolygonUvs uvs{};
+    if (textured && uvSource) {
+      uvs = uvSource(p);
+    } else if (textured) {
+      for (int k = 0; k < count; ++k) uvs[k] = TexelUv(polygon, k, TextureSide(look));
     }
     // One flat normal per Polygon, in glTF's axes; a Polygon of no area gets +Y rather than none.
     Vector normal = NewellNormal(turned.data(), count);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,17 @@ struct MeshPart {
   std::vector<uint16_t> indices;
 };
 
+// Texture coordinates (texture sides from point 0, u then v) of each point of a Polygon, by
+// its slot.
+using PolygonUvs = std::array<std::array<float, 2>, kMaxPoints>;
+using TextureUvSource = std::function<PolygonUvs(int polygon)>;
+
 // The triangles of a Limb's Polygons in the Limb's own frame, each Polygon turned by its own
-// angles as the renderer turns it; `gfx` needs its trig tables. With `work`, a textured
-// Polygon's texture coordinates are the ones its pictures draw (DrawnTextureUvs); without, the
-// texture's own plane, exactly.
+// angles as the renderer turns it; `gfx` needs its trig tables. A textured Polygon's texture
+// coordinates come from `uvs` (the export's: DrawnTextureUvs), or without it from the texture's
+// own plane, exactly.
 std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette& palette, int limb,
-                                    RenderWork* work = nullptr);
+                                    const TextureUvSource& uvs = {});
 
 // The views the texture coordinates are measured from: a full turn of kUvViews at the settings'
 // model view, as the sprite export's default turn draws it.
@@ -58,9 +64,7 @@ constexpr double kUvFacing = 0.5;
 // changes with frame and view. Each point's coordinates are those of its pixel, where its ray
 // meets the posed texture plane, averaged over every frame and every view that sees the Polygon
 // well; a Polygon no view sees well gets the exact plane's.
-std::array<std::array<float, 2>, kMaxPoints> DrawnTextureUvs(Gfx& gfx, RenderWork& work,
-                                                             const Actor& actor, int limb,
-                                                             int polygon);
+PolygonUvs DrawnTextureUvs(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon);
 
 // An sRGB byte as the linear value a glTF vertex colour holds, and back.
 double LinearFromSrgb(double srgb01);

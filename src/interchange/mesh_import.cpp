@@ -14,6 +14,7 @@
 
 #include "interchange/assimp_io.h"
 #include "interchange/interchange.h"
+#include "interchange/mesh_match.h"
 #include "model/file_formats.h"
 #include "model/files.h"
 #include "platform/error.h"
@@ -160,36 +161,23 @@ bool PolygonsFromExtras(const tinygltf::Value& extras, std::vector<NewPolygon>* 
   return out->size() <= static_cast<size_t>(kMaxPolygons) * 4;
 }
 
-// The float data of an accessor, checked against its buffer: false for anything out of bounds
-// or of another kind.
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>* out) {
-  if (index < 0 || static_cast<size_t>(index) >= model.accessors.size()) return false;
-  const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(index)];
-  if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.sparse.isSparse ||
-      tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type)) != components ||
-      a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size()) {
-    return false;
-  }
-  const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(a.bufferView)];
-  if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size()) return false;
-  const std::vector<unsigned char>& data = model.buffers[static_cast<size_t>(view.buffer)].data;
-  const size_t element = sizeof(float) * static_cast<size_t>(components);
-  const size_t stride = view.byteStride != 0 ? view.byteStride : element;
-  if (a.count > data.size() || view.byteOffset > data.size() ||
-      view.byteLength > data.size() - view.byteOffset || a.byteOffset > view.byteLength) {
-    return false;
-  }
-  if (a.count > 0 && (a.count - 1) * stride + element > view.byteLength - a.byteOffset)
-    return false;
-  out->resize(a.count * static_cast<size_t>(components));
-  for (size_t i = 0; i < a.count; ++i) {
-    std::memcpy(out->data() + i * static_cast<size_t>(components),
-                data.data() + view.byteOffset + a.byteOffset + i * stride, element);
-  }
-  return true;
-}
+// kChanged: KELVO's own node, changed since: its mesh is in the limb's own frame.
+enum class ExtrasOutcome { kTaken, kNone, kChanged, kFailed };
 
-enum class ExtrasOutcome { kTaken, kNone, kFailed };
+// The texture coordinates of each of `count` Polygons as the extras keep them; the texture
+// plane's own (zeros) where they are missing, which no written mesh matches.
+std::vector<PolygonUvs> UvsFromExtras(const tinygltf::Value& extras, size_t count) {
+  std::vector<PolygonUvs> out(count);
+  const tinygltf::Value& list = extras.Get("kelvo").Get("polygons");
+  for (size_t i = 0; i < count && list.IsArray() && i < list.ArrayLen(); ++i) {
+    const tinygltf::Value& uvs = list.Get(static_cast<int>(i)).Get("uvs");
+    for (size_t j = 0; uvs.IsArray() && j < uvs.ArrayLen() && j < 2 * kMaxPoints; ++j) {
+      const tinygltf::Value& v = uvs.Get(static_cast<int>(j));
+      if (v.IsNumber()) out[i][j / 2][j % 2] = static_cast<float>(v.GetNumberAsDouble());
+    }
+  }
+  return out;
+}
 
 // KELVO's own extras, when the chosen node has them and its mesh is still the one they describe
 // (a mesh changed in a modeller since is converted from its faces instead, with a note).
@@ -250,24 +238,20 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
     actor->polygons[0][p] = (*polygons)[p].polygon;
     actor->descriptors[0][p] = (*polygons)[p].descriptor;
   }
-  const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, *actor, palette, 0);
+  // The texture coordinates written, which depend on the whole actor's poses, are in the extras.
+  const std::vector<PolygonUvs> written = UvsFromExtras(node.extras, count);
+  const std::vector<MeshPart> parts = BuildLimbMesh(
+      *gfx, *actor, palette, 0, [&](int p) { return written[static_cast<size_t>(p)]; });
   bool same = polygons->size() <= static_cast<size_t>(kMaxPolygons);
   if (same && node.mesh < 0) same = parts.empty();
-  if (same && node.mesh >= 0) {
-    const tinygltf::Mesh& mesh = model.meshes[static_cast<size_t>(node.mesh)];
-    same = mesh.primitives.size() == parts.size();
-    for (size_t i = 0; same && i < parts.size(); ++i) {
-      auto it = mesh.primitives[i].attributes.find("POSITION");
-      std::vector<float> positions;
-      same = it != mesh.primitives[i].attributes.end() &&
-             ReadFloats(model, it->second, 3, &positions) && positions == parts[i].positions;
-    }
+  if (same && node.mesh >= 0 && static_cast<size_t>(node.mesh) < model.meshes.size()) {
+    same = MeshHoldsParts(model, model.meshes[static_cast<size_t>(node.mesh)], parts);
   }
   if (!same) {
     report->notes.push_back("node '" + node.name +
-                            "' was changed since KELVO wrote it; its faces are converted and its "
-                            "KELVO extras left aside");
-    return ExtrasOutcome::kNone;
+                            "' was changed since KELVO wrote it; its faces are converted in the "
+                            "limb's own coordinates and its KELVO extras left aside");
+    return ExtrasOutcome::kChanged;
   }
   report->exact = true;
   return ExtrasOutcome::kTaken;
@@ -407,8 +391,8 @@ std::vector<std::vector<Corner>> PairTriangles(std::vector<std::vector<Corner>> 
 
 // A file's axes and unit as a transform into glTF's (+Y up, +Z the front, +X right) and metres:
 // an FBX file's settings; PLY and STL, which state none, +Z up and -Y the front, as modellers and
-// printing tools write them; identity for the rest, which are +Y up or whose readers apply their
-// settings (Collada). FBX settings out of range are left aside with a note.
+// printing tools write them; identity for the rest, which are +Y up. FBX settings out of range
+// are left aside with a note.
 aiMatrix4x4 FileAxesAndUnit(const aiScene& scene, const std::string& file,
                             MeshImportReport* report) {
   aiMatrix4x4 m;
@@ -489,13 +473,14 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
   const int chosen = SelectNode(names, request, error);
   if (chosen < 0) return false;
   const aiNode* node = nodes[static_cast<size_t>(chosen)];
-  // The file's own axes and unit: an FBX file's settings; a Collada file's, which the reader
+  // The file's own axes and unit: an FBX file's settings, or a Collada file's, which its reader
   // puts on the root node. With --local, only they are applied, not the node's placement.
-  aiMatrix4x4 transform = FileAxesAndUnit(*scene, request.file, report);
+  const bool collada = Lower(request.file).ends_with(".dae");
+  aiMatrix4x4 transform = collada ? aiMatrix4x4() : FileAxesAndUnit(*scene, request.file, report);
   if (!request.local) {
     transform = transform * placements[static_cast<size_t>(chosen)];
-  } else if (node != scene->mRootNode) {
-    transform = transform * scene->mRootNode->mTransformation;
+  } else if (collada && node != scene->mRootNode) {
+    transform = scene->mRootNode->mTransformation;
   }
   report->placed = !request.local && !placements[static_cast<size_t>(chosen)].IsIdentity();
   // Material colours are linear in every format a modeller writes (as glTF's vertex colours are),
@@ -654,9 +639,11 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
     outcome = ImportFromExtras(bytes, request, palette, &added, report, error);
     if (outcome == ExtrasOutcome::kFailed) return false;
   }
-  if (outcome == ExtrasOutcome::kNone) {
+  if (outcome == ExtrasOutcome::kNone || outcome == ExtrasOutcome::kChanged) {
     added.clear();
-    if (!ImportThroughAssimp(request, palette, &added, report, error)) return false;
+    MeshImportRequest converted = request;
+    converted.local = converted.local || outcome == ExtrasOutcome::kChanged;
+    if (!ImportThroughAssimp(converted, palette, &added, report, error)) return false;
   }
   if (added.empty() && !report->exact) {
     return Fail(error, request.file + ": the mesh has no faces to make polygons of");

@@ -290,9 +290,24 @@ TEST_F(ImportTest, RefusalsNameTheFileAndLeaveTheMeshAlone) {
   }
 }
 
-// KELVO's own extras come back only while the mesh is the one they describe.
+// The Gun's shaded primitive (its second: its first polygon is textured) in a glTF model.
+struct Gun {
+  tinygltf::Model model;
+  tinygltf::Primitive* shaded = nullptr;
+};
+
+template <typename T>
+T* DataOf(tinygltf::Model& model, int accessor) {
+  const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(accessor)];
+  const tinygltf::BufferView& v = model.bufferViews[static_cast<size_t>(a.bufferView)];
+  return reinterpret_cast<T*>(model.buffers[0].data.data() + v.byteOffset + a.byteOffset);
+}
+
+// KELVO's own extras come back only while the mesh holds the triangles they make: the same
+// positions, faces, colours and texture coordinates, whatever a tool added or reordered.
 TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
   const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  WriteAll(dir_ + kPaletteFile, ReadAll(sample + kPaletteFile));
   auto actor = std::make_unique<Actor>();
   auto textures = std::make_unique<TextureBanks>();
   Palette palette{};
@@ -302,36 +317,93 @@ TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
   ASSERT_TRUE(BuildGltf(*actor, palette, *textures, false, &bytes, nullptr, &error)) << error;
 
   tinygltf::TinyGLTF gltf;
-  tinygltf::Model model;
   std::string warning;
-  ASSERT_TRUE(gltf.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                       static_cast<unsigned>(bytes.size()), ""));
-  auto save = [&](const std::string& name) {
-    std::ostringstream out;
-    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&model, out, false, false));
-    WriteAll(dir_ + name, out.str());
+
+  struct Case {
+    const char* name;
+    void (*edit)(Gun&);
+    bool exact;
   };
-  save("same.gltf");
-  // The Gun's first vertex moved, as a modeller would.
-  const tinygltf::Primitive& first =
-      model.meshes[static_cast<size_t>(model.nodes[16].mesh)].primitives[0];
-  const tinygltf::Accessor& positions =
-      model.accessors[static_cast<size_t>(first.attributes.at("POSITION"))];
-  const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(positions.bufferView)];
-  reinterpret_cast<float*>(model.buffers[0].data.data() + view.byteOffset)[0] += 0.05f;
-  save("moved.gltf");
-
+  const Case cases[] = {
+      {"same", [](Gun&) {}, true},
+      // A tool's way of writing it: triangles in another order, each from another corner, and an
+      // attribute of its own.
+      {"rewritten",
+       [](Gun& gun) {
+         const tinygltf::Accessor& a =
+             gun.model.accessors[static_cast<size_t>(gun.shaded->indices)];
+         uint16_t* index = DataOf<uint16_t>(gun.model, gun.shaded->indices);
+         std::vector<uint16_t> triangles(index, index + a.count);
+         for (size_t t = 0; t < a.count; t += 3) {
+           const size_t from = a.count - 3 - t;
+           index[t] = triangles[from + 1];
+           index[t + 1] = triangles[from + 2];
+           index[t + 2] = triangles[from];
+         }
+         gun.shaded->attributes["_WEIGHT"] = gun.shaded->attributes.at("POSITION");
+       },
+       true},
+      {"moved",
+       [](Gun& gun) {
+         DataOf<float>(gun.model, gun.shaded->attributes.at("POSITION"))[0] += 0.05f;
+       },
+       false},
+      {"recoloured",
+       [](Gun& gun) { DataOf<float>(gun.model, gun.shaded->attributes.at("COLOR_0"))[1] += 0.2f; },
+       false},
+      // The first quad cut along its other diagonal: no vertex moves.
+      {"recut",
+       [](Gun& gun) {
+         uint16_t* index = DataOf<uint16_t>(gun.model, gun.shaded->indices);
+         const uint16_t quad[4] = {index[0], index[1], index[2], index[5]};
+         const uint16_t cut[6] = {quad[0], quad[1], quad[3], quad[1], quad[2], quad[3]};
+         std::copy(cut, cut + 6, index);
+       },
+       false},
+  };
   const std::string gun = ReadAll(sample + "gun.dat");
-  ASSERT_TRUE(Import({dir_ + "same.gltf", "gun", "Gun", {}, false}, &error)) << error;
-  EXPECT_TRUE(report_.exact);
-  EXPECT_EQ(ReadAll(dir_ + "gun.dat"), gun);
+  for (const Case& c : cases) {
+    Gun edited;
+    ASSERT_TRUE(gltf.LoadASCIIFromString(&edited.model, &error, &warning, bytes.data(),
+                                         static_cast<unsigned>(bytes.size()), ""));
+    edited.shaded =
+        &edited.model.meshes[static_cast<size_t>(edited.model.nodes[16].mesh)].primitives[1];
+    c.edit(edited);
+    std::ostringstream out;
+    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&edited.model, out, false, false));
+    const std::string file = dir_ + c.name + ".gltf";
+    WriteAll(file, out.str());
+    ASSERT_TRUE(Import({file, "gun", "Gun", {}, false}, &error)) << c.name << ": " << error;
+    EXPECT_EQ(report_.exact, c.exact) << c.name;
+    if (c.exact) {
+      EXPECT_EQ(ReadAll(dir_ + "gun.dat"), gun) << c.name;
+    } else {
+      ASSERT_EQ(report_.notes.size(), 1u) << c.name;
+      EXPECT_NE(report_.notes[0].find("changed since KELVO wrote it"), std::string::npos);
+      EXPECT_EQ(report_.textured, 0);  // converted faces are shaded
+      EXPECT_GT(report_.shaded, 0);
+      // In the limb's own coordinates, not placed where the limb stands in the file.
+      for (int p = 0; p < actor_->polygonCount[16]; ++p) {
+        for (const auto& point : PointsOf(*actor_, 16, p)) EXPECT_LT(std::abs(point[1]), 150);
+      }
+    }
+  }
+}
 
-  ASSERT_TRUE(Import({dir_ + "moved.gltf", "gun", "gun", {}, false}, &error)) << error;
-  EXPECT_FALSE(report_.exact);
-  ASSERT_EQ(report_.notes.size(), 1u);
-  EXPECT_NE(report_.notes[0].find("changed since KELVO wrote it"), std::string::npos);
-  EXPECT_EQ(report_.textured, 0);  // converted faces are shaded
-  EXPECT_GT(report_.shaded, 0);
+// The sample's glTF passed through Blender 3.4 unchanged, with its extras
+// (tests/interchange/blender/pass_through.py): every limb comes back as the model's own file.
+TEST_F(ImportTest, SamplePassedThroughAModellerComesBackExactly) {
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  const std::string file =
+      std::string(KELVO_SOURCE_DIR) + "/tests/interchange/blender/sample-through-blender.glb";
+  WriteAll(dir_ + kPaletteFile, ReadAll(sample + kPaletteFile));
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    const LimbInfo& info = kLimbTable[limb];
+    std::string error;
+    ASSERT_TRUE(Import({file, info.meshFile, info.displayName, {}, false}, &error)) << error;
+    EXPECT_TRUE(report_.exact) << info.displayName;
+    EXPECT_EQ(ReadAll(dir_ + info.meshFile), ReadAll(sample + info.meshFile)) << info.displayName;
+  }
 }
 
 // One mesh as a modeller writes it (tests/interchange/blender/make_fixtures.py, Blender 3.4 with
