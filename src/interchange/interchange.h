@@ -17,7 +17,7 @@
 
 namespace kelvo {
 
-// One render unit is a millimetre, so the sample soldier stands about 1.85 m tall; a model unit
+// One render unit is a millimetre, so the sample soldier stands 2.27 m tall; a model unit
 // (a mesh file's coordinate, scaled by kPointScale when posed) is 5 mm.
 constexpr double kMetresPerRenderUnit = 0.001;
 constexpr double kModelUnitsPerMetre = 1.0 / (kPointScale * kMetresPerRenderUnit);  // 200
