@@ -160,7 +160,7 @@ Value IntArray(std::initializer_list<int> values) {
 // What a lossless way back needs of each Polygon, in slot order: kind, texture number, scale,
 // point count, the four stored points, the point colours and the own angles; for a textured one
 // also the texture coordinates written, so that a reader can tell the mesh is still this one.
-Value PolygonExtras(Gfx& gfx, RenderWork& work, const Actor& actor, int limb) {
+Value PolygonExtras(const Actor& actor, int limb, const std::vector<PolygonUvs>& drawn) {
   Value::Array polygons;
   for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
     const Polygon& polygon = actor.polygons[limb][p];
@@ -184,9 +184,10 @@ Value PolygonExtras(Gfx& gfx, RenderWork& work, const Actor& actor, int limb) {
       o["colours"] = Value(std::move(colours));
     } else {
       Value::Array uvs;
-      const auto drawn = DrawnTextureUvs(gfx, work, actor, limb, p);
       for (int k = 0; k < std::min<int>(polygon.pointCount, kMaxPoints); ++k) {
-        for (float c : drawn[static_cast<size_t>(k)]) uvs.emplace_back(static_cast<double>(c));
+        for (float c : drawn[static_cast<size_t>(p)][static_cast<size_t>(k)]) {
+          uvs.emplace_back(static_cast<double>(c));
+        }
       }
       o["uvs"] = Value(std::move(uvs));
     }
@@ -370,14 +371,21 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
     node.scale.assign(3, LimbScale(*gfx, actor, limb, 0));
     const auto q = PoseQuaternion(actor.pose[limb][0]);
     node.rotation.assign(q.begin(), q.end());
-    node.extras = PolygonExtras(*gfx, *work, actor, limb);
+    // The texture coordinates the sprites draw, worked out once for the mesh and the extras.
+    std::vector<PolygonUvs> drawn(kMaxPolygons);
+    for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
+      if (actor.descriptors[limb][p].kind == kTextureFill) {
+        drawn[static_cast<size_t>(p)] = DrawnTextureUvs(*gfx, *work, actor, limb, p);
+      }
+    }
+    node.extras = PolygonExtras(actor, limb, drawn);
     const LimbInfo& info = kLimbTable[limb];
     if (info.chainLength >= 2) {
       model.nodes[info.chain[1]].children.push_back(limb);
     }
 
     const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, actor, palette, limb, [&](int polygon) {
-      return DrawnTextureUvs(*gfx, *work, actor, limb, polygon);
+      return drawn[static_cast<size_t>(polygon)];
     });
     if (parts.empty()) continue;
     tinygltf::Mesh mesh;
