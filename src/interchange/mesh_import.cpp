@@ -483,6 +483,9 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
     transform = scene->mRootNode->mTransformation;
   }
   report->placed = !request.local && !placements[static_cast<size_t>(chosen)].IsIdentity();
+  // A transform that mirrors turns every face's winding over; taken back, the faces keep facing
+  // the way the modeller shows them.
+  const bool mirrored = transform.Determinant() < 0;
   // Material colours are linear in every format a modeller writes (as glTF's vertex colours are),
   // and shown turned into sRGB; other vertex colours are taken as shown.
   const bool linearVertexColours = IsGltfName(request.file);
@@ -549,6 +552,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
         corners.push_back(
             {{toModel(p.x), toModel(-p.y), toModel(-p.z)}, toPalette(c.r, c.g, c.b, linear)});
       }
+      if (mirrored) std::reverse(corners.begin() + 1, corners.end());
       if (corners.size() == 3) {
         faces.push_back(corners);
       } else if (corners.size() == 4 && FlatAndConvex(corners)) {

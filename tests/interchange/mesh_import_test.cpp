@@ -194,6 +194,25 @@ TEST_F(ImportTest, ColladaNodeWithVertexColours) {
   EXPECT_FALSE(report_.exact);
 }
 
+// A node whose transform mirrors it (scale -1 in x): placed mirrored as the modeller shows it,
+// with its corners taken back in the other turn so that the face still faces the same way.
+TEST_F(ImportTest, AMirroringPlacementKeepsTheFacesTurn) {
+  std::string dae = kCollada;
+  dae.replace(dae.find("<node id=\"n2\" name=\"Strap\">"),
+              std::string("<node id=\"n2\" name=\"Strap\">").size(),
+              "<node id=\"n2\" name=\"Strap\"><matrix>-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>");
+  WriteAll(dir_ + "mirror.dae", dae);
+  std::string error;
+  ASSERT_TRUE(Import({dir_ + "mirror.dae", "gun", "Strap", 0.5, false}, &error)) << error;
+  ASSERT_EQ(actor_->polygonCount[16], 1);
+  EXPECT_EQ(PointsOf(*actor_, 16, 0), (Points{{0, 0, 0}, {0, -1, 0}, {-1, 0, 0}}));
+  EXPECT_TRUE(report_.placed);
+  MeshImportRequest local{dir_ + "mirror.dae", "gun", "Strap", 0.5, false};
+  local.local = true;
+  ASSERT_TRUE(Import(local, &error)) << error;
+  EXPECT_EQ(PointsOf(*actor_, 16, 0), (Points{{0, 0, 0}, {1, 0, 0}, {0, -1, 0}}));
+}
+
 // PLY: one mesh, taken whole without --node; +Z up; byte colours; --units scales.
 TEST_F(ImportTest, PlyWithByteColoursIsTakenWhole) {
   WriteAll(dir_ + "foot.ply", R"(ply
