@@ -407,6 +407,30 @@ TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
       }
     }
   }
+  // Accessors that lie about their size: never taken as KELVO's, never read past their buffer.
+  for (const char* lie : {"count", "offset"}) {
+    Gun edited;
+    ASSERT_TRUE(gltf.LoadASCIIFromString(&edited.model, &error, &warning, bytes.data(),
+                                         static_cast<unsigned>(bytes.size()), ""));
+    tinygltf::Primitive& shaded =
+        edited.model.meshes[static_cast<size_t>(edited.model.nodes[16].mesh)].primitives[1];
+    tinygltf::Accessor& colours =
+        edited.model.accessors[static_cast<size_t>(shaded.attributes.at("COLOR_0"))];
+    if (std::string(lie) == "count") {
+      edited.model.accessors[static_cast<size_t>(shaded.indices)].count = 1u << 30;
+    } else {
+      colours.byteOffset = 1u << 30;
+    }
+    std::ostringstream out;
+    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&edited.model, out, false, false));
+    const std::string file = dir_ + "lying-" + lie + ".gltf";
+    WriteAll(file, out.str());
+    if (Import({file, "gun", "Gun", {}, false}, &error)) {
+      EXPECT_FALSE(report_.exact) << lie;
+    } else {
+      EXPECT_NE(error.find(file), std::string::npos) << error;
+    }
+  }
 }
 
 // The sample's glTF passed through Blender 3.4 unchanged, with its extras
@@ -506,12 +530,20 @@ TEST_F(ModellerFilesTest, EveryFormatGivesTheObjPolygons) {
     const char* likeNode;
   };
   const Case cases[] = {
-      {"helmet.glb", "", "helmet.obj", ""},         {"helmet.fbx", "", "helmet.obj", ""},
-      {"helmet.dae", "", "helmet.obj", ""},         {"helmet.ply", "", "helmet.obj", ""},
-      {"moved.glb", "", "moved.obj", ""},           {"moved.fbx", "", "moved.obj", ""},
-      {"moved.dae", "", "moved.obj", ""},           {"pair.glb", "Helmet", "pair.obj", "Helmet"},
-      {"pair.fbx", "Helmet", "pair.obj", "Helmet"}, {"pair.dae", "Helmet", "pair.obj", "Helmet"},
-      {"pair.glb", "Visor", "pair.obj", "Visor"},   {"pair.fbx", "Visor", "pair.obj", "Visor"},
+      {"helmet.glb", "", "helmet.obj", ""},
+      {"helmet.fbx", "", "helmet.obj", ""},
+      {"helmet.dae", "", "helmet.obj", ""},
+      // Written +Z up in metres: the file's axis settings (and a half turn on the object).
+      {"helmet-zup.fbx", "", "helmet.obj", ""},
+      {"helmet.ply", "", "helmet.obj", ""},
+      {"moved.glb", "", "moved.obj", ""},
+      {"moved.fbx", "", "moved.obj", ""},
+      {"moved.dae", "", "moved.obj", ""},
+      {"pair.glb", "Helmet", "pair.obj", "Helmet"},
+      {"pair.fbx", "Helmet", "pair.obj", "Helmet"},
+      {"pair.dae", "Helmet", "pair.obj", "Helmet"},
+      {"pair.glb", "Visor", "pair.obj", "Visor"},
+      {"pair.fbx", "Visor", "pair.obj", "Visor"},
       {"pair.dae", "Visor", "pair.obj", "Visor"},
   };
   for (const Case& c : cases) {

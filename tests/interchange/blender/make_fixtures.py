@@ -4,6 +4,7 @@
 # helmet.*  the helmet at the origin (OBJ, GLB, FBX, DAE, PLY, STL)
 # moved.*   the same helmet lifted 0.3 m and turned 30 degrees in its object transform, not applied
 # pair.*    the helmet and a visor, two objects in one file
+# helmet-zup.fbx  the helmet written +Z up, in metres (the FBX exporter's axis and scale options)
 # Blender's axes: +Z up, -Y the front. The helmet is a frustum narrower at the top and leaning
 # back, no two corners alike, so a file read turned or mirrored gives other points.
 import math
@@ -73,6 +74,8 @@ RED = (0.30, 0.02, 0.02)
 empty_scene()
 add_object("Helmet", HELMET_POINTS, HELMET_FACES, material("Green", GREEN))
 export("helmet", ALL)
+bpy.ops.export_scene.fbx(filepath=os.path.join(HERE, "helmet-zup.fbx"), axis_forward="-Y",
+                         axis_up="Z", apply_scale_options="FBX_SCALE_UNITS")
 
 empty_scene()
 moved = add_object("Helmet", HELMET_POINTS, HELMET_FACES, material("Green", GREEN))
