@@ -573,6 +573,40 @@ TEST_F(ModellerFilesTest, EveryFormatGivesTheObjPolygons) {
   }
 }
 
+// An FBX file whose axis or unit settings are out of range: the settings are left aside with a
+// note, the mesh is still read.
+TEST_F(ModellerFilesTest, FbxSettingsOutOfRangeAreLeftAsideWithANote) {
+  const std::string fbx = ReadAll(kBlender + "helmet.fbx");
+  // A property's value follows its name and its three type strings, the last one empty.
+  auto valueOf = [&](const std::string& name, const std::string& type, char code) {
+    const size_t at = fbx.find(name + "S");
+    const size_t value = fbx.find(type, at) + type.size();
+    EXPECT_EQ(fbx.substr(value, 6), std::string("S\0\0\0\0", 5) + code) << name;
+    return value + 6;
+  };
+  struct Case {
+    const char* name;
+    size_t at;
+    std::string bytes;
+  };
+  const double negative = -1;
+  const Case cases[] = {
+      {"up axis 7", valueOf("UpAxis", "Integer", 'I'), std::string("\7\0\0\0", 4)},
+      {"unit -1", valueOf("UnitScaleFactor", "Number", 'D'),
+       std::string(reinterpret_cast<const char*>(&negative), sizeof negative)},
+  };
+  for (const Case& c : cases) {
+    std::string bent = fbx;
+    bent.replace(c.at, c.bytes.size(), c.bytes);
+    WriteAll(dir_ + "bent.fbx", bent);
+    std::string error;
+    ASSERT_TRUE(Import({dir_ + "bent.fbx", "Head", "", {}, false}, &error)) << c.name << error;
+    ASSERT_EQ(report_.notes.size(), 1u) << c.name;
+    EXPECT_NE(report_.notes[0].find("axis and unit settings are not valid"), std::string::npos);
+    EXPECT_EQ(actor_->polygonCount[14], 6) << c.name;
+  }
+}
+
 TEST(MeshNames, LimbsAreNamedByDisplayNameFileLabelOrMeshFileInAnyCase) {
   const std::pair<const char*, int> cases[] = {
       {"Right Bicep", 1}, {"right bicep", 1}, {"R_BICEP", 1}, {"uar.dat", 1}, {"UAR", 1},
