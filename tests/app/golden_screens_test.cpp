@@ -181,6 +181,37 @@ TEST_P(TopicPageShot, MatchesTheLockedPicture) {
   EXPECT_EQ(differing, 0) << golden;
 }
 
+// Playback of WALKING from its fourth frame, as the editor draws it while playback runs: the
+// whole actor from the model view, no highlight, the place in the animation on the status line.
+TEST(PlaybackShot, MatchesTheLockedPicture) {
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  std::string error;
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  ASSERT_TRUE(ReadPalette(context->palette, sample + "palette.dat", &error)) << error;
+  ASSERT_NE(LoadTextures(context->textures, sample + "tiles014.art", &error), 0) << error;
+  ASSERT_TRUE(LoadActor(context->actor, context->textures, sample, &error)) << error;
+  context->editor.modelView.y = context->actor.settings.modelViewY;
+  context->editor.modelView.z = context->actor.settings.modelViewZ;
+  BuildTrigTables(context->gfx.trig);
+  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+  context->editor.currentFrame = 4;
+  context->watch.playing = true;
+  DrawEditorScreenOf(*context);
+
+  const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/playback.png";
+  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
+                                PaletteRegisters(context->palette), -1, &error))
+        << error;
+  }
+  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
+  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
+  int differing = 0;
+  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
+  EXPECT_EQ(differing, 0) << golden;
+}
+
 TEST(TopicPages, EveryPageHasItsPictureAndNoPictureIsLeftOver) {
   size_t pictures = 0;
   for (const auto& entry :
