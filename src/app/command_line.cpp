@@ -283,9 +283,14 @@ std::string DataDirectoryProblem(const CommandLine& line) {
     if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
     return line.directoryWord + ": " + std::strerror(number);
   }
-  // A folder with no model at all gets the way to start one, not the first file it misses.
-  const std::string settings = line.dataDirectory + kActorFile;
-  if (::lstat(settings.c_str(), &info) != 0 && errno == ENOENT) {
+  // A folder with no model at all gets the way to start one, not the first file it misses; one
+  // with part of a model gets the file it misses from the loaders.
+  bool none = true;
+  for (const char* name : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+    const std::string path = line.dataDirectory + name;
+    none = none && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  if (none) {
     if (line.dataDirectory.empty()) {
       return std::string("no model in the current directory (it has no ") + kActorFile +
              "); start one with: kelvo --new mysoldier, then: kelvo mysoldier";

@@ -528,11 +528,17 @@ TEST(Program, RealReadersNameTheMissingFile) {
   EXPECT_EQ(errors.str(), "kelvo: no model in " + dir + " (it has no actor.dat); start one with: " +
                               "kelvo --new " + dir + ", then: kelvo " + dir + "\n");
 
-  errors.str("");
-  std::ofstream(empty.Path("actor.dat")) << "";
-  EXPECT_EQ(RunProgram(3, words, services), 2);
-  EXPECT_NE(errors.str().find(dir + "/palette.dat: cannot open"), std::string::npos)
-      << errors.str();
+  // Any file of a model makes it a model with a file missing.
+  for (const char* part : {"actor.dat", "tiles014.art"}) {
+    errors.str("");
+    const testing::TempFolder partial("partial");
+    const std::string partDir = partial.path().string();
+    std::ofstream(partial.Path(part)) << "";
+    const char* partWords[] = {"kelvo", "-automake", partDir.c_str()};
+    EXPECT_EQ(RunProgram(3, partWords, services), 2);
+    EXPECT_NE(errors.str().find(partDir + "/palette.dat: cannot open"), std::string::npos)
+        << part << ": " << errors.str();
+  }
 
   errors.str("");
   const char* missing[] = {"kelvo", "-automake", "/nonexistent-kelvo-dir"};
