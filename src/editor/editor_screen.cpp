@@ -120,11 +120,22 @@ int OnionFrameOf(int frame) {
   return frame == span.first ? span.end - 1 : frame - 1;
 }
 
-std::string InfoLineText(const EditorState& editor, const Actor& actor) {
-  const int frame = editor.currentFrame;
+std::string PlaceInAnimation(int frame) {
   const AnimationSpan span = AnimationSpanOf(frame);
-  std::string text = std::string(span.name) + " " + std::to_string(frame - span.first + 1) + "/" +
-                     std::to_string(span.end - span.first) + "  " + ModeWord(editor) + "  ";
+  return std::string(span.name) + " " + std::to_string(frame - span.first + 1) + "/" +
+         std::to_string(span.end - span.first);
+}
+
+void ClearToBackground(const EditorState& editor, FrameBuffer& frame) {
+  if (editor.alternativeBackground) {
+    ClearFrameBuffer255(frame);
+  } else {
+    ClearFrameBuffer0(frame);
+  }
+}
+
+std::string InfoLineText(const EditorState& editor, const Actor& actor) {
+  std::string text = PlaceInAnimation(editor.currentFrame) + "  " + ModeWord(editor) + "  ";
   if (editor.selectedPoint == kAngleRow) return text + "alp bet gam";
   const int current = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
   const bool shaded = current < 0 || actor.kinds[editor.currentLimb][current] == kShaded;
@@ -187,11 +198,7 @@ const char* ModeText(const EditorState& editor) {
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
                       int32_t now, const Drawing& target, const ScreenAids& aids) {
   FrameBuffer& frame = target.frame;
-  if (editor.alternativeBackground) {
-    ClearFrameBuffer255(frame);
-  } else {
-    ClearFrameBuffer0(frame);
-  }
+  ClearToBackground(editor, frame);
 
   Timers& timers = editor.timers;
 

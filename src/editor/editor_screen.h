@@ -36,6 +36,12 @@ constexpr int16_t kInfoLineY = 48;
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
                       int32_t now, const Drawing& target, const ScreenAids& aids = {});
 
+// Where `frame` stands in its animation, as the info line and playback say it: "WALKING 4/12".
+std::string PlaceInAnimation(int frame);
+
+// Clears the frame buffer to the editor's background (colour 255 or 0, as `C` chose).
+void ClearToBackground(const EditorState& editor, FrameBuffer& frame);
+
 // The frame the onion skin shows behind `frame`: the one before it in its animation, the last
 // for the first; -1 for an animation of one frame.
 int OnionFrameOf(int frame);

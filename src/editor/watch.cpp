@@ -61,19 +61,12 @@ int PlaybackFrame(int startFrame, int32_t playStart, int32_t now, int fps) {
 void DrawPlaybackScreen(const WatchState& watch, const EditorState& editor, const Actor& actor,
                         const TextureBanks& textures, int32_t now, int fps, const Drawing& target) {
   FrameBuffer& frame = target.frame;
-  if (editor.alternativeBackground) {
-    ClearFrameBuffer255(frame);
-  } else {
-    ClearFrameBuffer0(frame);
-  }
+  ClearToBackground(editor, frame);
   const int shown = PlaybackFrame(editor.currentFrame, watch.playStart, now, fps);
   const View view{0, 0, 0, editor.modelView};
   RenderActor(target.gfx, target.render, actor, textures, shown, view, kAllLimbs, nullptr);
 
-  const AnimationSpan span = AnimationSpanOf(shown);
-  const std::string place = std::string(span.name) + " " + std::to_string(shown - span.first + 1) +
-                            "/" + std::to_string(span.end - span.first);
-  DrawCasedText(frame, 0, 178, place.c_str(), kMessageColour);
+  DrawCasedText(frame, 0, 178, PlaceInAnimation(shown).c_str(), kMessageColour);
   const std::string hint = std::to_string(fps) + " frames a second  any key: stop";
   DrawCasedText(frame, 0, 186, hint.c_str(), kNameColour);
   PresentFrame(target.video);

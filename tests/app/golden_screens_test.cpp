@@ -91,6 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"info_line", "F2 r r . . . Down*4"}),
     [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
 
+// The context's frame buffer is the picture locked in `golden` (KELVO_UPDATE_GOLDEN=1: becomes it).
+void ExpectLockedPicture(const Context& context, const std::string& golden) {
+  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
+    std::string error;
+    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context.frame.pixels.data(),
+                                PaletteRegisters(context.palette), -1, &error))
+        << error;
+  }
+  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
+  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
+  int differing = 0;
+  for (int i = 0; i < 64000; ++i) differing += expected[i] != context.frame.pixels[i];
+  EXPECT_EQ(differing, 0) << golden;
+}
+
 // Each page of the key help as the editor draws it while the help is up (a scripted run cannot
 // keep it: the Esc that ends the script closes the help first). In the sample's colours.
 class HelpPage : public ::testing::TestWithParam<int> {};
@@ -110,16 +125,7 @@ TEST_P(HelpPage, MatchesTheLockedPicture) {
 
   const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_page_" +
                              std::to_string(page + 1) + ".png";
-  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
-                                PaletteRegisters(context->palette), -1, &error))
-        << error;
-  }
-  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
-  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
-  int differing = 0;
-  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
-  EXPECT_EQ(differing, 0) << "page " << page + 1;
+  ExpectLockedPicture(*context, golden);
 }
 
 TEST(HelpPages, EveryPageHasItsPicture) {
@@ -169,16 +175,7 @@ TEST_P(TopicPageShot, MatchesTheLockedPicture) {
   const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_topic_" +
                              std::to_string(topic + 1) + "_" +
                              Slug(topics[static_cast<size_t>(topic)].title) + ".png";
-  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
-                                PaletteRegisters(context->palette), -1, &error))
-        << error;
-  }
-  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
-  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
-  int differing = 0;
-  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
-  EXPECT_EQ(differing, 0) << golden;
+  ExpectLockedPicture(*context, golden);
 }
 
 // Playback of WALKING from its fourth frame, as the editor draws it while playback runs: the
@@ -200,16 +197,7 @@ TEST(PlaybackShot, MatchesTheLockedPicture) {
   DrawEditorScreenOf(*context);
 
   const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/playback.png";
-  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
-                                PaletteRegisters(context->palette), -1, &error))
-        << error;
-  }
-  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
-  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
-  int differing = 0;
-  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
-  EXPECT_EQ(differing, 0) << golden;
+  ExpectLockedPicture(*context, golden);
 }
 
 TEST(TopicPages, EveryPageHasItsPictureAndNoPictureIsLeftOver) {
