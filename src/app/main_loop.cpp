@@ -4,7 +4,6 @@
 #include "app/recovery.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
-#include "model/animations.h"
 
 namespace kelvo {
 
@@ -42,11 +41,14 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
     HandleHelpKey(context.help, key);
     return;
   }
-  // While a name is typed (Ctrl+R) every key is the name's, F1 and Ctrl+Z too.
+  // So does playback: any key ends it and does nothing else.
+  if (context.watch.playing) {
+    StopPlayback(context.watch);
+    return;
+  }
+  // While a name is typed (Ctrl+R) every key is the name's, F1, F5 and Ctrl+Z too.
   if (IsHelpKey(key) && !context.editor.renaming) {
-    context.help = {.open = true,
-                    .page = 0,
-                    .customAnimations = AnimationList(context.actor).FrameCount() > kFrameCount};
+    context.help = {.open = true, .page = 0};
     context.history.typingOpen = false;
     return;
   }
@@ -65,6 +67,9 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   };
   if (context.editor.renaming) {
     HandleKeyWithHistory(session, context.history, key);
+  } else if (IsWatchKey(key)) {
+    context.history.typingOpen = false;
+    HandleWatchKey(context.watch, session, key);
   } else if (IsUndoKey(key)) {
     Undo(session, context.history);
   } else if (IsRedoKey(key)) {

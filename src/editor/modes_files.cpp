@@ -34,12 +34,17 @@ void EnterMode(Session& s, uint8_t mode) {
   PostMessage(s.editor, message, s.now);
 }
 
+// The frame and its label on the status line.
+void GoToFrame(Session& s, int frame) {
+  s.editor.currentFrame = static_cast<int16_t>(frame);
+  ShowFrameLabel(s);
+}
+
 // The frame stops at neither end: it wraps, as the previous frame of frame 0 is the last one
 // (51 without custom animations).
 void StepFrame(Session& s, int step) {
   const int frames = AnimationList(s.actor).FrameCount();
-  s.editor.currentFrame = static_cast<int16_t>((s.editor.currentFrame + step + frames) % frames);
-  ShowFrameLabel(s);
+  GoToFrame(s, (s.editor.currentFrame + step + frames) % frames);
 }
 
 void SetViews(Session& s, uint8_t views) {
@@ -75,6 +80,14 @@ void NextFrame(Session& s) {
 
 void PreviousFrame(Session& s) {
   StepFrame(s, -1);
+}
+
+void NextAnimation(Session& s) {
+  GoToFrame(s, AnimationList(s.actor).NextStart(s.editor.currentFrame));
+}
+
+void PreviousAnimation(Session& s) {
+  GoToFrame(s, AnimationList(s.actor).PreviousStart(s.editor.currentFrame));
 }
 
 void ViewsForward(Session& s) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/actor.h"
+
 namespace kelvo {
 
 int AnimationOfFrame(int frame) {
@@ -100,6 +102,33 @@ FrameLabelParts AnimationList::LabelOf(int frame) const {
 
 char* AnimationList::FormatLabel(int frame, char* out, int size) const {
   return FormatLabelParts(LabelOf(frame), out, size);
+}
+
+AnimationSpan AnimationList::SpanOf(int frame) const {
+  const int index = Of(frame);
+  if (index < 0) return {LabelOf(frame).name, frame, frame + 1};
+  const NamedAnimation animation = (*this)[static_cast<size_t>(index)];
+  return {animation.name, animation.first, animation.end};
+}
+
+int AnimationList::NextStart(int frame) const {
+  const int frames = FrameCount();
+  for (int step = 1; step <= frames; ++step) {
+    const int candidate = (frame + step) % frames;
+    if (IsStart(candidate)) return candidate;
+  }
+  return frame;
+}
+
+int AnimationList::PreviousStart(int frame) const {
+  // From inside an animation, the one before it; from a frame in none, the last one before it.
+  const int frames = FrameCount();
+  const int from = SpanOf(frame).first;
+  for (int step = 1; step <= frames; ++step) {
+    const int candidate = ((from - step) % frames + frames) % frames;
+    if (IsStart(candidate)) return candidate;
+  }
+  return frame;
 }
 
 std::string CustomNameProblem(std::string_view name) {

@@ -38,6 +38,15 @@ int AnimationOfFrame(int frame);
 // True for the first frame of a named animation.
 bool IsAnimationStart(int frame);
 
+// The frames one animation takes, as the editor plays and jumps through them (AnimationList):
+// the animation `frame` is in, or, for a frame in none, that frame alone under its label
+// ("UNUSED").
+struct AnimationSpan {
+  const char* name;
+  int first;
+  int end;  // one past its last frame
+};
+
 // The name in lower case, as the exported files' names begin ("walking").
 std::string LowerCaseName(const NamedAnimation& animation);
 
@@ -69,6 +78,11 @@ class AnimationList {
   bool IsStart(int frame) const;
   FrameLabelParts LabelOf(int frame) const;
   char* FormatLabel(int frame, char* out, int size) const;
+  AnimationSpan SpanOf(int frame) const;
+  // The first frame of the next / previous animation from `frame`, wrapping round the frames
+  // there are.
+  int NextStart(int frame) const;
+  int PreviousStart(int frame) const;
 
   struct Iterator {
     const AnimationList* list;

@@ -45,6 +45,11 @@ constexpr NamedKey kNamedKeys[] = {
     {"ctrl+r", key::kCtrlR, true},
     {"ctrl+ins", key::kCtrlInsert, true},
     {"ctrl+del", key::kCtrlDelete, true},
+    {"f2", key::kF2, true},
+    {"f5", key::kF5, true},
+    {"f6", key::kF6, true},
+    {"ctrl+pgdn", key::kCtrlPageDown, true},
+    {"ctrl+pgup", key::kCtrlPageUp, true},
 };
 
 std::string Lower(std::string_view word) {
@@ -165,6 +170,8 @@ const char* KeyScriptHelp() {
          "  Ctrl+Z Ctrl+Y Ctrl+Shift+Z        undo; redo (either)\n"
          "  Ctrl+N Ctrl+Ins Ctrl+Del Ctrl+R   new animation; insert, delete a frame; rename\n"
          "  F1                                the key help (any other key closes it)\n"
+         "  F2 F5 F6                          info line; play the animation; onion skin\n"
+         "  Ctrl+PgDn Ctrl+PgUp               the next / previous animation\n"
          "  #34                               the character with that decimal code (\")\n"
          "  Right*10                          the key ten times\n"
          "  +500ms +3s +40                    let that much time pass before the next key\n"

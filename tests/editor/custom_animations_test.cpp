@@ -212,21 +212,13 @@ TEST_F(CustomKeys, FrameKeysWorkOnCustomFrames) {
   EXPECT_EQ(Pose(0, kFrameCount + 1), Pose(0, 20));
 }
 
-TEST(CustomKeyHelp, AModelWithCustomAnimationsGetsAPageOfItsOwnAfterTheOthers) {
-  const auto plain = HelpPages();
-  const auto custom = HelpPages(true);
-  ASSERT_EQ(custom.size(), plain.size() + 1);
-  for (size_t page = 0; page < plain.size(); ++page) {
-    ASSERT_EQ(custom[page].size(), plain[page].size());
-    for (size_t line = 0; line < plain[page].size(); ++line) {
-      EXPECT_EQ(custom[page][line].keys, plain[page][line].keys);
-      EXPECT_EQ(custom[page][line].text, plain[page][line].text);
-    }
-  }
-  EXPECT_EQ(custom.back().front().text, "Animations of your own");
-  HelpState help{.open = true, .page = static_cast<int>(plain.size()), .customAnimations = true};
-  HandleHelpKey(help, KeyEvent{key::kF1, true, false});
-  EXPECT_EQ(help.page, 0);
+TEST(CustomKeyHelp, TheKeysHaveTheLastPageSoThePagesBeforeKeepTheirPlaces) {
+  const std::vector<TopicPage> topics = TopicPages();
+  ASSERT_FALSE(topics.empty());
+  EXPECT_EQ(topics.back().title, "KELVO keys: your animations");
+  ASSERT_FALSE(topics.back().lines.empty());
+  EXPECT_EQ(topics.back().lines.front().text, "Animations of your own");
+  EXPECT_EQ(topics[topics.size() - 2].title, "KELVO files");
 }
 
 }  // namespace
