@@ -23,10 +23,6 @@ int TopOf(const CapturedTile& t) {
 }  // namespace
 
 bool TilePictures::Write(const std::string& name, std::string_view content, std::string* error) {
-  if (const int signal = endSignal_ ? endSignal_() : 0; signal != 0) {
-    if (error) *error = StoppedExportMessage(signal);
-    return false;
-  }
   FileReplacement file;
   if (!file.Open(directory_ + "/" + name, error) ||
       !file.Write(content.data(), content.size(), error) || !file.Prepare(error)) {
@@ -101,6 +97,12 @@ bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int
 
 bool TilePictures::Finish(const TileWriter& tiles, std::string* error) {
   if (directory_.empty()) return true;
+  // The tile pictures were written between the captures, which look at the end signal; the
+  // listing and the sheet come after them.
+  if (const int signal = endSignal_ ? endSignal_() : 0; signal != 0) {
+    if (error) *error = StoppedExportMessage(signal);
+    return false;
+  }
   if (!Write("tiles.tsv", listing_, error)) return false;
   if (placed_.empty()) return true;
 

@@ -24,7 +24,7 @@ class TilePictures {
   TilePictures(const TilePictures&) = delete;
   TilePictures& operator=(const TilePictures&) = delete;
 
-  // An end signal (0 for none): each file's write looks at it first and stops the export.
+  // An end signal (0 for none): Finish looks at it first and stops the export.
   void StopOn(std::function<int()> endSignal) { endSignal_ = std::move(endSignal); }
 
   // Each returns false with `error` set when a file cannot be written; all do nothing without

@@ -36,7 +36,11 @@ void CatchEndSignals(bool interrupt) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
-  if (interrupt) sigaction(SIGINT, &action, nullptr);
+  // A Ctrl-C its starter chose to ignore (a background job of a script, nohup) stays ignored.
+  struct sigaction before {};
+  if (interrupt && sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+    sigaction(SIGINT, &action, nullptr);
+  }
   // After a hang-up the pipe the messages go to (`kelvo | tee log`) may be gone: a write there
   // fails instead of ending the program part of the way through its ending.
   struct sigaction ignore {};

@@ -8,8 +8,8 @@ namespace kelvo {
 
 // Installs the handlers (once per process; the disposition is process-wide), and ignores SIGPIPE
 // so that messages to a pipe that has gone away cannot end the program. With `interrupt`, Ctrl-C
-// (SIGINT) is an end signal too: for the runs without an editor, which the break key need not
-// spare.
+// (SIGINT) is an end signal too, unless it was ignored when the program started: for the runs
+// without an editor, which the break key need not spare.
 void CatchEndSignals(bool interrupt = false);
 
 // The first end signal caught (SIGTERM, SIGHUP or a caught SIGINT), 0 while none came.
