@@ -513,6 +513,11 @@ bool ExportGltf(const std::string& path, const Actor& actor, const Palette& pale
     }
     return false;
   }
+  // Refused before the file is built; looked at again before it is put in place.
+  if (const std::string problem = GltfFileProblem(path); !problem.empty()) {
+    if (error != nullptr) *error = problem;
+    return false;
+  }
   std::string bytes;
   std::string why;
   if (!BuildGltf(actor, palette, textures, binary, &bytes, summary, &why)) {
@@ -520,10 +525,6 @@ bool ExportGltf(const std::string& path, const Actor& actor, const Palette& pale
     return false;
   }
   FileReplacement file;
-  if (const std::string problem = GltfFileProblem(path); !problem.empty()) {
-    if (error != nullptr) *error = problem;
-    return false;
-  }
   if (!file.Open(path, error) || !file.Write(bytes.data(), bytes.size(), error) ||
       !file.Prepare(error)) {
     return false;
@@ -535,7 +536,7 @@ bool ExportGltf(const std::string& path, const Actor& actor, const Palette& pale
     }
     return false;
   }
-  // Looked at again: a file put there while this one was written is not replaced either.
+  // A file put there while this one was built is not replaced either.
   if (const std::string problem = GltfFileProblem(path); !problem.empty()) {
     if (error != nullptr) *error = problem;
     return false;
