@@ -223,6 +223,11 @@ class PictureSource {
 
 }  // namespace
 
+std::string StoppedExportMessage(int signal) {
+  return std::string("the export was stopped by ") + EndSignalName(signal) +
+         "; nothing was exported (the old files are as they were)";
+}
+
 bool ExportSprites(const ExportJob& job, std::string* error) {
   const ActorSettings& settings = job.actor.settings;
   const int framesPerObject = job.framesPerObject;
@@ -296,8 +301,10 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   HeldStream held(writer);
 
   TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber, animations);
+  pictures.StopOn(job.endSignal);
   if (!pictures.Begin(error)) return false;
   AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette, animations);
+  sheets.StopOn(job.endSignal);
   if (!sheets.Begin(error)) return false;
 
   // What one ART file's captures came to.
@@ -319,8 +326,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
       FrameSlot& slot = from.Frame(index);
       for (int view = 0; view < framesPerObject; ++view) {
         if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
-          *error = std::string("the export was stopped by ") + EndSignalName(signal) +
-                   "; nothing was exported (the old files are as they were)";
+          *error = StoppedExportMessage(signal);
           return false;
         }
         const CroppedPicture& picture = slot.pictures[view];
@@ -363,7 +369,9 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   if (!capture(*source, firstFrame, endFrame, builtIn)) return false;
   if (!EndTileStream(writer, error)) return false;
 
-  // The ART files go into place last, once every other file the run asked for is written.
+  // Every file the run asked for is written before any goes into place; then all of them go in
+  // as one set, the ART files last, and a rename that fails puts every file replaced before it
+  // back (and the earlier previews this run no longer writes), so no mixed set is left.
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
 
@@ -393,9 +401,20 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   }
 
   if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
-  if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
-  if (!outputAllowed(output) || !art.Commit(error)) return false;
-  if (custom && (!outputAllowed(customOutput) || !customArt.Commit(error))) return false;
+  FileSetReplacement files;
+  pictures.HandOver(files);
+  if (!sheets.HandOver(files, error)) return false;
+  files.Adopt(std::move(art));
+  if (custom) files.Adopt(std::move(customArt));
+  if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
+    *error = StoppedExportMessage(signal);
+    return false;
+  }
+  if (!outputAllowed(output) || (custom && !outputAllowed(customOutput)) || !files.Commit(error)) {
+    return false;
+  }
+  pictures.Keep();
+  sheets.Keep();
   held.Keep();
 
   if (job.printSummary) {
