@@ -189,9 +189,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
       double units = 0;
       if (!takeValue()) return fail("--units needs model units per file unit, e.g. --units 200");
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), units);
-      if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
-          !(units > 0) || units > 1e9) {
-        return fail("--units: '" + value + "' is not a number of model units above 0");
+      if (value.empty() || end != value.data() + value.size() ||
+          (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return fail("--units: '" + value + "' is not a number; S " + UnitsRange());
+      }
+      if (ec != std::errc() || !(units > 0) || units > kMaxImportUnits) {
+        return fail("--units: '" + value + "' is out of range: S " + UnitsRange());
       }
       line.import.units = units;
     } else if (name == "--append") {

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "interchange/import_checks.h"
 #include "platform/file_read.h"
 
 namespace kelvo {
@@ -42,6 +44,22 @@ class GuardedStream : public Assimp::IOStream {
 
 }  // namespace
 
+GuardedIOSystem::GuardedIOSystem(uint64_t limit, std::string file)
+    : limit_(limit), file_(std::move(file)) {
+  folder_ = std::filesystem::path(file_).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
+}
+
+bool GuardedIOSystem::Allowed(const char* path) {
+  if (file_ == path || InsideFolder(folder_, path)) return true;
+  if (outsideError_.empty()) {
+    outsideError_ = "it refers to '" + Printable(path) +
+                    "', which is not a file in its folder; only files beside it are read: copy "
+                    "the file there";
+  }
+  return false;
+}
+
 bool GuardedIOSystem::Exists(const char* path) const {
   struct stat info {};
   return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
@@ -49,6 +67,7 @@ bool GuardedIOSystem::Exists(const char* path) const {
 
 Assimp::IOStream* GuardedIOSystem::Open(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || mode[0] != 'r') return nullptr;
+  if (!Allowed(path)) return nullptr;
   auto file = std::make_unique<InputFile>();
   if (!file->Open(path, &lastError_)) return nullptr;
   if (file->size() > limit_) {
