@@ -37,8 +37,15 @@ std::string ElementsLimit() {
 
 // ---- glTF ----
 
-// Nesting depth and number of values of JSON text, counted without building anything, so no
-// parser is handed text that would overflow its stack or fill the memory.
+bool TooManyJsonValues(std::string* why) {
+  *why = "its JSON holds more than " + Count(kMaxJsonValues) +
+         " values; keep vertex data in the binary buffer (export it as .glb)";
+  return false;
+}
+
+// Nesting depth and number of values of JSON text (each container, member and list entry), counted
+// without building anything, so no parser is handed text that would overflow its stack or fill the
+// memory.
 bool JsonShapeFits(std::string_view text, std::string* why) {
   int depth = 0;
   uint64_t values = 1;
@@ -59,6 +66,7 @@ bool JsonShapeFits(std::string_view text, std::string* why) {
         break;
       case '[':
       case '{':
+        if (++values > kMaxJsonValues) return TooManyJsonValues(why);
         if (++depth > kMaxJsonDepth) {
           *why = "its JSON nests deeper than " + std::to_string(kMaxJsonDepth) +
                  " levels; no glTF file needs that";
@@ -70,11 +78,8 @@ bool JsonShapeFits(std::string_view text, std::string* why) {
         --depth;
         break;
       case ',':
-        if (++values > kMaxJsonValues) {
-          *why = "its JSON holds more than " + Count(kMaxJsonValues) +
-                 " values; keep vertex data in the binary buffer (export it as .glb)";
-          return false;
-        }
+      case ':':
+        if (++values > kMaxJsonValues) return TooManyJsonValues(why);
         break;
       default:
         break;
@@ -91,7 +96,7 @@ bool IsIndex(const json& v) {
 class GltfChecker {
  public:
   GltfChecker(const std::string& path, const json& root, int64_t binBytes)
-      : path_(path), root_(root), binBytes_(binBytes) {
+      : root_(root), binBytes_(binBytes) {
     folder_ = fs::path(path).parent_path().string();
     if (folder_.empty()) folder_ = ".";
   }
@@ -492,7 +497,6 @@ class GltfChecker {
     });
   }
 
-  const std::string& path_;
   const json& root_;
   int64_t binBytes_;  // the .glb's binary chunk, -1 for none
   std::string folder_;
@@ -551,7 +555,7 @@ bool CheckGltf(const std::string& path, std::string_view bytes, bool binary, std
 // Counts of what an OBJ file declares, line by line, so its size in memory is known before a
 // reader builds it.
 bool CheckObj(std::string_view text, std::string* why) {
-  uint64_t vertices = 0, faces = 0, polygonFaces = 0, corners = 0, objects = 0;
+  uint64_t vertices = 0, faces = 0, polygonFaces = 0, corners = 0, objects = 0, libraries = 0;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -559,6 +563,7 @@ bool CheckObj(std::string_view text, std::string* why) {
     std::string_view line = text.substr(at, end - at);
     at = end + 1;
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.starts_with("mtllib")) ++libraries;
     if (line.size() < 2 || (line[1] != ' ' && line[1] != '\t' && line[0] != 'v')) continue;
     const char c = line[0];
     if (c == 'v') {
@@ -587,11 +592,212 @@ bool CheckObj(std::string_view text, std::string* why) {
            "modeller (a decimate step, or fewer segments) and import it again";
     return false;
   }
+  // The readers look objects and material libraries up one by one, each time one is named.
+  if (objects > kMaxImportObjects || libraries > kMaxMaterialLibraries) {
+    *why = "it names " + Count(objects) + " objects or groups and " + Count(libraries) +
+           " material libraries, more than the " + Count(kMaxImportObjects) + " and " +
+           Count(kMaxMaterialLibraries) + " KELVO reads; export the limb's object alone";
+    return false;
+  }
   if (vertices > kMaxImportElements || faces > kMaxImportElements ||
       corners > 4 * kMaxImportElements) {
     *why = "it holds " + Count(vertices) + " vertex lines and " + Count(faces) + " faces of " +
            Count(corners) + " corners, " + ElementsLimit();
     return false;
+  }
+  return true;
+}
+
+// ---- Collada ----
+
+// How deep the elements of XML text nest, counted without building anything: the reader walks
+// them by recursion.
+bool XmlDepthFits(std::string_view text, std::string* why) {
+  int depth = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (next == '/') {
+      --depth;
+    } else if (next == '!') {
+      // A comment or a CDATA section: skipped whole, whatever it holds.
+      const std::string_view end = text.substr(at, 4) == "<!--" ? "-->" : ">";
+      at = text.find(end, at);
+      if (at == std::string_view::npos) break;
+    } else if (next != '?') {
+      const size_t close = text.find('>', at);
+      if (close == std::string_view::npos) break;
+      if (text[close - 1] != '/' && ++depth > kMaxTreeDepth) {
+        *why = "its XML nests deeper than " + std::to_string(kMaxTreeDepth) +
+               " levels; no Collada file needs that";
+        return false;
+      }
+      at = close;
+    }
+  }
+  return true;
+}
+
+// ---- FBX ----
+
+uint64_t Le64(std::string_view bytes, size_t at) {
+  return Le32(bytes, at) | static_cast<uint64_t>(Le32(bytes, at + 4)) << 32;
+}
+
+// Binary FBX: a tree of records, each with its end offset, its properties and its children. The
+// walk follows the offsets without recursion and checks what the reader would trust: that every
+// record lies inside its parent, how deep they nest, how many there are, and that every array's
+// count fits its bytes (an array may be deflated, to at most 1032 times its size).
+bool CheckFbxBinary(std::string_view b, std::string* why) {
+  constexpr size_t kStart = 27;
+  if (b.size() < kStart) {
+    *why = "it is cut short in its header";
+    return false;
+  }
+  const bool wide = Le32(b, 23) >= 7500;
+  const size_t header = wide ? 25 : 13;
+  std::vector<uint64_t> ends;  // the end offsets of the records whose children are being walked
+  uint64_t records = 0, arrayBytes = 0;
+  size_t at = kStart;
+  auto broken = [&](const std::string& what) {
+    *why = "record at byte " + Count(at) + " " + what + "; the file is damaged";
+    return false;
+  };
+  while (true) {
+    while (!ends.empty() && at >= ends.back()) {
+      if (at > ends.back()) return broken("runs past the end of its parent");
+      ends.pop_back();
+    }
+    if (at + header > b.size()) break;  // the footer, or a file cut short: the reader says
+    const size_t field = wide ? 8 : 4;
+    auto read = [&](size_t offset) -> uint64_t { return wide ? Le64(b, offset) : Le32(b, offset); };
+    const uint64_t end = read(at);
+    const uint64_t properties = read(at + field);
+    const uint64_t propertyBytes = read(at + 2 * field);
+    const auto nameLength = static_cast<uint8_t>(b[at + header - 1]);
+    if (end == 0) {  // the empty record that closes a list of children
+      at += header;
+      if (ends.empty()) break;
+      continue;
+    }
+    if (end <= at || end > b.size() || (!ends.empty() && end > ends.back())) {
+      return broken("claims to end at byte " + Count(end) + ", outside the file or its parent");
+    }
+    if (++records > kMaxImportElements) {
+      *why = "it holds more than " + Count(kMaxImportElements) + " records, " + ElementsLimit();
+      return false;
+    }
+    size_t p = at + header + nameLength;
+    const uint64_t propertiesEnd = p + propertyBytes;
+    if (propertiesEnd > end) return broken("has properties past its end");
+    for (uint64_t i = 0; i < properties; ++i) {
+      if (p >= propertiesEnd) return broken("has fewer properties than it claims");
+      const char type = b[p++];
+      uint64_t size = 0;
+      switch (type) {
+        case 'C':
+        case 'b':
+          size = 1;
+          break;
+        case 'Y':
+          size = 2;
+          break;
+        case 'I':
+        case 'F':
+        case 'f':
+        case 'i':
+          size = 4;
+          break;
+        case 'D':
+        case 'L':
+        case 'd':
+        case 'l':
+          size = 8;
+          break;
+        case 'S':
+        case 'R':
+          break;
+        default:
+          return broken("has a property of unknown type");
+      }
+      if (type == 'S' || type == 'R') {
+        if (p + 4 > propertiesEnd) return broken("has a property past its end");
+        p += 4 + static_cast<uint64_t>(Le32(b, p));
+      } else if (std::islower(static_cast<unsigned char>(type))) {
+        if (p + 12 > propertiesEnd) return broken("has an array past its end");
+        const uint64_t count = Le32(b, p), encoding = Le32(b, p + 4), stored = Le32(b, p + 8);
+        const uint64_t bytes = count * size;
+        if (encoding == 0 ? bytes != stored : bytes > stored * 1032) {
+          return broken("has an array of " + Count(count) + " values in " + Count(stored) +
+                        " bytes, which cannot hold them");
+        }
+        arrayBytes += bytes;
+        if (arrayBytes > kMaxImportElements * 128) {
+          *why = "its arrays hold more than " + Count(kMaxImportElements * 128) + " bytes, " +
+                 ElementsLimit();
+          return false;
+        }
+        p += 12 + stored;
+      } else {
+        p += size;
+      }
+      if (p > propertiesEnd) return broken("has a property past its end");
+    }
+    at = propertiesEnd;
+    if (at < end) {
+      ends.push_back(end);
+      if (ends.size() > static_cast<size_t>(kMaxTreeDepth)) {
+        *why = "its records nest deeper than " + std::to_string(kMaxTreeDepth) +
+               " levels; no FBX file needs that";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Text FBX: how deep its braces nest and how many values it holds, each of which the reader
+// makes a token of; an array's count must fit the file.
+bool CheckFbxText(std::string_view text, std::string* why) {
+  int depth = 0;
+  uint64_t tokens = 0;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ';') {  // a comment, to the end of the line
+      i = text.find('\n', i);
+      if (i == std::string_view::npos) break;
+      inWord = false;
+      continue;
+    }
+    if (c == '"') {
+      i = text.find('"', i + 1);
+      if (i == std::string_view::npos) break;
+    }
+    if (c == '*' && !inWord) {
+      size_t digits = i + 1;
+      while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+      const std::string_view number = text.substr(i + 1, digits - i - 1);
+      if (!number.empty() &&
+          (number.size() > 12 || std::stoull(std::string(number)) * 2 > text.size())) {
+        *why = "it claims an array of " + Printable(number) + " values, more than its " +
+               Count(text.size()) + " bytes can hold";
+        return false;
+      }
+    }
+    const bool separator =
+        std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ':' || c == '{' || c == '}';
+    if (!separator && !inWord && ++tokens > 4 * kMaxImportElements) {
+      *why = "it holds more than " + Count(4 * kMaxImportElements) + " values, " + ElementsLimit();
+      return false;
+    }
+    inWord = !separator;
+    if (c == '{' && ++depth > kMaxTreeDepth) {
+      *why = "its braces nest deeper than " + std::to_string(kMaxTreeDepth) +
+             " levels; no FBX file needs that";
+      return false;
+    }
+    if (c == '}') --depth;
   }
   return true;
 }
@@ -726,6 +932,12 @@ bool CheckImportFile(const std::string& path, std::string_view bytes, std::strin
     ok = CheckGltf(path, bytes, lower.ends_with(".glb"), &why);
   } else if (lower.ends_with(".obj")) {
     ok = CheckObj(bytes, &why);
+  } else if (lower.ends_with(".fbx")) {
+    ok = bytes.starts_with(std::string_view("Kaydara FBX Binary  \0", 21))
+             ? CheckFbxBinary(bytes, &why)
+             : CheckFbxText(bytes, &why);
+  } else if (lower.ends_with(".dae")) {
+    ok = XmlDepthFits(bytes, &why);
   } else if (lower.ends_with(".ply")) {
     ok = CheckPly(bytes, &why);
   } else if (lower.ends_with(".stl")) {

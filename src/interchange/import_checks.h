@@ -17,10 +17,16 @@ constexpr uint64_t kMaxImportBytes = 64ull << 20;
 // Vertices, faces, face corners or accessor elements one file may declare: a limb holds 127
 // polygons, and this bounds what a reader builds from a file of kMaxImportBytes.
 constexpr uint64_t kMaxImportElements = 1u << 18;
+// OBJ objects or groups, and material libraries, one file may name (the readers look each up
+// among those before it).
+constexpr uint64_t kMaxImportObjects = 4096;
+constexpr uint64_t kMaxMaterialLibraries = 16;
+// How deep the XML of a Collada file, or the records or braces of an FBX file, may nest.
+constexpr int kMaxTreeDepth = 256;
 // JSON of a glTF file: how deep it may nest and how many values it may hold (KELVO's own
-// extras for all 17 limbs hold about 130,000).
+// extras for 17 limbs of 127 polygons hold about 150,000).
 constexpr int kMaxJsonDepth = 64;
-constexpr uint64_t kMaxJsonValues = 1u << 20;
+constexpr uint64_t kMaxJsonValues = 1u << 19;
 
 // The mesh formats the import takes, by file name ending (lower case).
 constexpr std::string_view kImportFormats[] = {".obj", ".gltf", ".glb", ".fbx",

@@ -94,6 +94,17 @@ refusals() {
   gltf '[{"mesh":0}]' "$position" link.bin >"$in/linked.gltf"
   gltf '[{"mesh":0}]' "$position" '%2e%2e/outside.bin' >"$in/escaped.gltf"
   printf 'mtllib ../secret.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n' >"$in/material.obj"
+  # Other formats nested past any reader's stack, or naming more than their readers can look up.
+  { printf '<?xml version="1.0"?><COLLADA version="1.4.1"><library_visual_scenes><visual_scene>';
+    printf '<node>%.0s' {1..30000}; printf '</node>%.0s' {1..30000};
+    printf '</visual_scene></library_visual_scenes></COLLADA>'; } >"$in/deep.dae"
+  { echo '; FBX 7.4.0 project file'; printf 'A: {\n%.0s' {1..30000}; printf '}\n%.0s' {1..30000}; } \
+    >"$in/deep.fbx"
+  printf '; FBX 7.4.0 project file\nObjects: {\n Geometry: 1, "Geometry::", "Mesh" {\n  Vertices: *4000000000 {\n   a: 0,0,0\n  }\n }\n}\n' \
+    >"$in/array.fbx"
+  { printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\n'; seq -f 'o part%g' 1 100000; echo 'f 1 2 3'; } >"$in/objects.obj"
+  { yes 'mtllib ../secret.mtl' | head -n 100000; printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n'; } \
+    >"$in/libraries.obj"
   # A sparse accessor without a buffer view, its sparse count far past anything.
   gltf '[{"mesh":0}]' '{"componentType":5126,"count":3,"type":"VEC3","sparse":{"count":100000000,"indices":{"bufferView":0,"componentType":5125},"values":{"bufferView":0}}}' \
     >"$in/sparse.gltf"
@@ -110,7 +121,7 @@ refusals() {
     "cycle.gltf|node 0 is its own ancestor"
     "parents.gltf|names node 2 as a child, which already has a parent"
     "deep.gltf|nests deeper than 64 levels"
-    "zeros.gltf|holds more than 1048576 values"
+    "zeros.gltf|holds more than 524288 values"
     "lying.ply|claims 100000000 vertex elements"
     "lying.stl|claims 4294967295 triangles"
     "count.gltf|holds 100000000 elements"
@@ -121,6 +132,11 @@ refusals() {
     "escaped.gltf|refers to '%2e%2e/outside.bin', which is not a file"
     "material.obj|secret.mtl', which is not a file in its folder"
     "sparse.gltf|is sparse, which KELVO does not read"
+    "deep.dae|its XML nests deeper than 256 levels"
+    "deep.fbx|its braces nest deeper than 256 levels"
+    "array.fbx|claims an array of 4000000000 values"
+    "objects.obj|names 100000 objects or groups"
+    "libraries.obj|and 100000 material libraries"
     "short.glb|claims more bytes than the file has"
   )
   local row
