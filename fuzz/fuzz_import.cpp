@@ -19,6 +19,12 @@ std::string& Work() {
 
 }  // namespace
 
+// Assimp's readers leak what they had built when a file turns out malformed part way (its OBJ
+// reader on a vertex of too few coordinates); that is the library's, not the import's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libassimp.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A folder of its own, in memory where there is one, with the sample's palette and gun mesh.
   std::string dir = (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : "/tmp") +

@@ -121,7 +121,7 @@ class GltfChecker {
       }
     }
     return Scenes() && Nodes() && Meshes() && Materials() && Textures() && Images() && Skins() &&
-           Animations() && Buffers() && BufferViews() && Accessors();
+           Animations() && Buffers() && BufferViews() && Accessors() && ValuesFit();
   }
 
  private:
@@ -497,6 +497,46 @@ class GltfChecker {
     });
   }
 
+  // The numbers the readers make of the file: every use of an accessor (a primitive's
+  // attributes, indices and targets, an animation's samplers, a skin's matrices) is read
+  // anew, so one accessor used a thousand times counts a thousand times.
+  bool ValuesFit() {
+    uint64_t values = 0;
+    auto use = [&](const json& index) {
+      if (IsIndex(index) && index.get<uint64_t>() < accessorValues_.size())
+        values += accessorValues_[index.get<size_t>()];
+    };
+    for (size_t m = 0; m < Size("meshes"); ++m) {
+      for (const json& p : Item("meshes", m)["primitives"]) {
+        if (p.contains("indices")) use(p["indices"]);
+        for (const auto& [name, value] : p["attributes"].items()) use(value);
+        if (const json* targets = Member(p, "targets")) {
+          for (const json& target : *targets) {
+            for (const auto& [name, value] : target.items()) use(value);
+          }
+        }
+      }
+    }
+    for (size_t a = 0; a < Size("animations"); ++a) {
+      if (const json* samplers = Member(Item("animations", a), "samplers")) {
+        for (const json& sampler : *samplers) {
+          if (sampler.contains("input")) use(sampler["input"]);
+          if (sampler.contains("output")) use(sampler["output"]);
+        }
+      }
+    }
+    for (size_t k = 0; k < Size("skins"); ++k) {
+      if (Item("skins", k).contains("inverseBindMatrices"))
+        use(Item("skins", k)["inverseBindMatrices"]);
+    }
+    if (values > kMaxImportValues) {
+      return Wrong("its meshes, animations and skins use " + Count(values) +
+                   " numbers from its accessors, more than the " + Count(kMaxImportValues) +
+                   " KELVO reads; export the limb's object alone, without animations");
+    }
+    return true;
+  }
+
   const json& root_;
   int64_t binBytes_;  // the .glb's binary chunk, -1 for none
   std::string folder_;
@@ -505,6 +545,7 @@ class GltfChecker {
   std::vector<uint64_t> bufferBytes_;
   std::vector<uint64_t> viewBytes_;
   std::vector<uint64_t> viewStride_;
+  std::vector<uint64_t> accessorValues_;  // elements times components, each accessor
 };
 
 uint32_t Le32(std::string_view bytes, size_t at) {
@@ -804,71 +845,160 @@ bool CheckFbxText(std::string_view text, std::string* why) {
 
 // ---- PLY ----
 
-bool CheckPly(std::string_view bytes, std::string* why) {
-  const size_t headerEnd = bytes.find("end_header");
-  if (!bytes.starts_with("ply") || headerEnd == std::string_view::npos) {
-    *why = "it is not a PLY file (no \"ply\" ... \"end_header\" header)";
-    return false;
+// The size of a PLY scalar type, 0 for a name that is none.
+uint64_t PlyTypeSize(std::string_view type) {
+  static const std::pair<std::string_view, uint64_t> kTypes[] = {
+      {"char", 1},  {"uchar", 1},   {"int8", 1},   {"uint8", 1},  {"short", 2}, {"ushort", 2},
+      {"int16", 2}, {"uint16", 2},  {"int", 4},    {"uint", 4},   {"int32", 4}, {"uint32", 4},
+      {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
+  for (const auto& [name, size] : kTypes) {
+    if (type == name) return size;
   }
-  size_t bodyStart = bytes.find('\n', headerEnd);
-  bodyStart = bodyStart == std::string_view::npos ? bytes.size() : bodyStart + 1;
-  const uint64_t body = bytes.size() - bodyStart;
-  bool ascii = true;
+  return 0;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t w = 0;
+  while (w < line.size()) {
+    while (w < line.size() && std::isspace(static_cast<unsigned char>(line[w]))) ++w;
+    size_t e = w;
+    while (e < line.size() && !std::isspace(static_cast<unsigned char>(line[e]))) ++e;
+    if (e > w) words.push_back(line.substr(w, e - w));
+    w = e;
+  }
+  return words;
+}
+
+// A PLY file: a header KELVO knows every line of, and a body that holds every element it
+// declares, walked value by value (a list by its own count), before the reader trusts either.
+bool CheckPly(std::string_view bytes, std::string* why) {
+  struct Property {
+    uint64_t size = 0;       // a scalar's, or a list's items'
+    uint64_t countSize = 0;  // a list's count, 0 for a scalar
+  };
   struct Element {
     uint64_t count = 0;
-    uint64_t least = 0;  // bytes each element takes at least
+    std::vector<Property> properties;
   };
   std::vector<Element> elements;
-  auto sizeOf = [](std::string_view type) -> uint64_t {
-    if (type == "char" || type == "uchar" || type == "int8" || type == "uint8") return 1;
-    if (type == "short" || type == "ushort" || type == "int16" || type == "uint16") return 2;
-    if (type == "double" || type == "float64") return 8;
-    return 4;
-  };
+  enum class Format { kNone, kAscii, kLittle, kBig } format = Format::kNone;
   size_t at = 0;
-  while (at < headerEnd) {
+  bool ended = false;
+  for (int line = 1; at < bytes.size() && !ended; ++line) {
     size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos || end > headerEnd) end = headerEnd;
-    std::vector<std::string_view> words;
-    std::string_view line = bytes.substr(at, end - at);
+    if (end == std::string_view::npos) break;
+    const std::vector<std::string_view> words = Words(bytes.substr(at, end - at));
     at = end + 1;
-    size_t w = 0;
-    while (w < line.size()) {
-      while (w < line.size() && std::isspace(static_cast<unsigned char>(line[w]))) ++w;
-      size_t e = w;
-      while (e < line.size() && !std::isspace(static_cast<unsigned char>(line[e]))) ++e;
-      if (e > w) words.push_back(line.substr(w, e - w));
-      w = e;
+    auto wrong = [&](const std::string& what) {
+      *why = "line " + std::to_string(line) + " of its header " + what;
+      return false;
+    };
+    if (line == 1) {
+      if (words.size() != 1 || words[0] != "ply") return wrong("is not \"ply\"");
+      continue;
     }
-    if (words.empty()) continue;
-    if (words[0] == "format" && words.size() > 1) ascii = words[1] == "ascii";
-    if (words[0] == "element" && words.size() > 2) {
-      Element element;
+    if (words.empty()) return wrong("is empty");
+    const std::string_view key = words[0];
+    if (key == "comment" || key == "obj_info") continue;
+    if (key == "end_header") {
+      ended = true;
+    } else if (key == "format" && words.size() == 3 && format == Format::kNone) {
+      format = words[1] == "ascii"                  ? Format::kAscii
+               : words[1] == "binary_little_endian" ? Format::kLittle
+               : words[1] == "binary_big_endian"    ? Format::kBig
+                                                    : Format::kNone;
+      if (format == Format::kNone) return wrong("names a format KELVO does not read");
+    } else if (key == "element" && words.size() == 3) {
       const std::string number(words[2]);
-      if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 18) {
-        *why =
-            "its header gives element '" + Printable(words[1]) + "' a count that is not a number";
+      if (number.empty() || number.size() > 12 ||
+          number.find_first_not_of("0123456789") != std::string::npos) {
+        return wrong("gives an element a count that is not a number");
+      }
+      const uint64_t count = std::stoull(number);
+      if (count > kMaxImportElements) {
+        *why = "its header claims " + Count(count) + " " + Printable(words[1]) + " elements, " +
+               ElementsLimit();
         return false;
       }
-      element.count = std::stoull(number);
-      if (element.count > kMaxImportElements) {
-        *why = "its header claims " + Count(element.count) + " " + Printable(words[1]) +
-               " elements, " + ElementsLimit();
-        return false;
-      }
-      elements.push_back(element);
-    }
-    if (words[0] == "property" && words.size() > 2 && !elements.empty()) {
-      // A number and a separator at least in text; its size in binary (a list: its count).
-      elements.back().least += ascii ? 2 : sizeOf(words[1] == "list" ? words[2] : words[1]);
+      elements.push_back({count, {}});
+    } else if (key == "property" && !elements.empty() && words.size() == 3 &&
+               PlyTypeSize(words[1]) > 0) {
+      elements.back().properties.push_back({PlyTypeSize(words[1]), 0});
+    } else if (key == "property" && !elements.empty() && words.size() == 5 && words[1] == "list" &&
+               PlyTypeSize(words[2]) > 0 && PlyTypeSize(words[3]) > 0) {
+      elements.back().properties.push_back({PlyTypeSize(words[3]), PlyTypeSize(words[2])});
+    } else {
+      return wrong("is not one KELVO knows (format, element, property, comment, end_header)");
     }
   }
-  uint64_t least = 0;
-  for (const Element& e : elements) least += e.count * std::max<uint64_t>(e.least, 1);
-  if (least > body) {
-    *why = "its header claims elements of at least " + Count(least) + " bytes, but only " +
-           Count(body) + " follow it; the file was cut short or its counts are wrong";
+  if (!ended || format == Format::kNone) {
+    *why = "it is not a PLY file KELVO reads (no \"format\" line or no \"end_header\" line)";
     return false;
+  }
+  const std::string_view body = bytes.substr(at);
+  const std::string cut =
+      "its body ends before the elements its header declares; the file was "
+      "cut short or its counts are wrong";
+  uint64_t values = 0;
+  if (format == Format::kAscii) {
+    size_t p = 0;
+    auto next = [&](std::string_view* word) {
+      while (p < body.size() && std::isspace(static_cast<unsigned char>(body[p]))) ++p;
+      const size_t start = p;
+      while (p < body.size() && !std::isspace(static_cast<unsigned char>(body[p]))) ++p;
+      *word = body.substr(start, p - start);
+      return p > start;
+    };
+    for (const Element& element : elements) {
+      for (uint64_t i = 0; i < element.count; ++i) {
+        for (const Property& property : element.properties) {
+          std::string_view word;
+          if (!next(&word)) return Fail(why, cut);
+          uint64_t items = 0;
+          if (property.countSize != 0) {
+            if (word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
+              return Fail(why, "its body has a list count that is not a number");
+            items = std::stoull(std::string(word));
+          }
+          values += items + 1;
+          if (values > kMaxImportValues) {
+            return Fail(why, "its body holds more than " + Count(kMaxImportValues) + " values, " +
+                                 ElementsLimit());
+          }
+          for (uint64_t k = 0; k < items; ++k) {
+            if (!next(&word)) return Fail(why, cut);
+          }
+        }
+      }
+    }
+    return true;
+  }
+  uint64_t p = 0;
+  for (const Element& element : elements) {
+    for (uint64_t i = 0; i < element.count; ++i) {
+      for (const Property& property : element.properties) {
+        if (property.countSize == 0) {
+          p += property.size;
+          continue;
+        }
+        if (p + property.countSize > body.size()) return Fail(why, cut);
+        uint64_t items = 0;
+        for (uint64_t k = 0; k < property.countSize; ++k) {
+          const auto byte = static_cast<uint8_t>(body[p + k]);
+          const uint64_t shift = format == Format::kLittle ? k : property.countSize - 1 - k;
+          items |= static_cast<uint64_t>(byte) << (8 * shift);
+        }
+        if (items > kMaxImportValues) return Fail(why, "its body has a list count past any list");
+        values += items + 1;
+        if (values > kMaxImportValues) {
+          return Fail(why, "its body holds more than " + Count(kMaxImportValues) + " values, " +
+                               ElementsLimit());
+        }
+        p += property.countSize + items * property.size;
+      }
+      if (p > body.size()) return Fail(why, cut);
+    }
   }
   return true;
 }

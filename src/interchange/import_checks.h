@@ -17,6 +17,9 @@ constexpr uint64_t kMaxImportBytes = 64ull << 20;
 // Vertices, faces, face corners or accessor elements one file may declare: a limb holds 127
 // polygons, and this bounds what a reader builds from a file of kMaxImportBytes.
 constexpr uint64_t kMaxImportElements = 1u << 18;
+// Numbers (coordinates, indices, colours, keys) a glTF file's meshes, animations and skins may
+// take from its accessors, each use counted.
+constexpr uint64_t kMaxImportValues = 16 * kMaxImportElements;
 // OBJ objects or groups, and material libraries, one file may name (the readers look each up
 // among those before it).
 constexpr uint64_t kMaxImportObjects = 4096;
