@@ -326,7 +326,8 @@ std::string UsageText() {
       "  --import-mesh FILE replace the mesh of the --limb in DIR with the mesh of FILE (OBJ,\n"
       "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
       "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
-      "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
+      "  --node NODE        import: the node of FILE whose mesh is taken (a name, or #N as the\n"
+      "                     refusal numbers them), when it has several\n"
       "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
       "  --append           import: add to the limb's polygons instead of replacing them\n"
       "\n";

@@ -2,7 +2,8 @@
 # --import-mesh on files from other tools and from hostile hands, run as a user runs it, each
 # bounded by `timeout` (status 124: it hung). Every refusal ends with status 2 and a message that
 # names the file and what is wrong, and leaves the limb's mesh file as it was.
-#   refusals:  indices past their lists, deep or huge JSON, counts the file cannot hold,
+#   refusals:  indices past their lists, deep or huge JSON, Collada and FBX nested past any
+#              stack, counts the file cannot hold,
 #              references outside the file's folder, sparse accessors
 #   nodes:     nodes of one name or none, chosen by number; names printed escaped
 #   shapes:    fine flat discs import, meshes that collapse at --units do not; --units' range
@@ -96,9 +97,9 @@ refusals() {
   printf 'mtllib ../secret.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n' >"$in/material.obj"
   # Other formats nested past any reader's stack, or naming more than their readers can look up.
   { printf '<?xml version="1.0"?><COLLADA version="1.4.1"><library_visual_scenes><visual_scene>';
-    printf '<node>%.0s' {1..30000}; printf '</node>%.0s' {1..30000};
+    printf '<node>%.0s' {1..200000}; printf '</node>%.0s' {1..200000};
     printf '</visual_scene></library_visual_scenes></COLLADA>'; } >"$in/deep.dae"
-  { echo '; FBX 7.4.0 project file'; printf 'A: {\n%.0s' {1..30000}; printf '}\n%.0s' {1..30000}; } \
+  { echo '; FBX 7.4.0 project file'; printf 'A: {\n%.0s' {1..100000}; printf '}\n%.0s' {1..100000}; } \
     >"$in/deep.fbx"
   printf '; FBX 7.4.0 project file\nObjects: {\n Geometry: 1, "Geometry::", "Mesh" {\n  Vertices: *4000000000 {\n   a: 0,0,0\n  }\n }\n}\n' \
     >"$in/array.fbx"
