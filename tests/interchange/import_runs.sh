@@ -8,7 +8,8 @@
 #   nodes:     nodes of one name or none, chosen by number; names printed escaped
 #   shapes:    fine flat discs import, meshes that collapse at --units do not; --units' range
 #   install:   kelvo-mesh's place holding a wrapper that runs kelvo, or a dangling link
-# Usage: import_runs.sh refusals|nodes|shapes|install SOURCE_DIR KELVO
+#   memory:    a file within the bounds that still does not fit a memory limit
+# Usage: import_runs.sh refusals|memory|nodes|shapes|install SOURCE_DIR KELVO
 set -uo pipefail
 runs_name=import
 . "$(dirname "$0")/../support/process_runs.sh" "$@"
@@ -145,6 +146,28 @@ refusals() {
     refused "$in/${row%%|*}" "${row#*|}"
     [[ $err != *SECRET* ]] || fail "${row%%|*}: the message quotes a file it must not read: $err"
   done
+}
+
+# Under a memory limit a file within every bound may still not fit: the import ends with a message
+# and status 2, not an uncaught exception (half a million strings in a glTF file's extras take
+# some 300 MB). Sanitizer builds reserve far more address space than any limit leaves, so they
+# skip it.
+memory() {
+  if readelf -s "$(dirname "$kelvo")/kelvo-mesh" | grep -q __asan_init; then
+    echo "import_runs memory: a sanitizer build; skipped"
+    return
+  fi
+  { printf '{"asset":{"version":"2.0"},"extras":['
+    yes '"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",' |
+      head -n 500000
+    printf '"a"]}'; } >"$in/strings.gltf"
+  out=$( (ulimit -v 262144; timeout 60 "$kelvo" --import-mesh "$in/strings.gltf" --limb Gun \
+          "$work/model") 2>&1)
+  status=$?
+  [ $status -eq 2 ] || fail "strings.gltf under a memory limit: status $status: $out"
+  [[ $out == *"$in/strings.gltf"* && $out == *"nothing was written"* ]] ||
+    fail "strings.gltf under a memory limit says: $out"
+  cmp -s "$work/gun.before" "$work/model/gun.dat" || fail "strings.gltf: gun.dat changed"
 }
 
 nodes() {
