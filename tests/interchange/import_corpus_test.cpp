@@ -8,6 +8,12 @@
 #include "../../fuzz/fuzz_import_checks.h"
 #include "../support/temp_folder.h"
 
+// Assimp's readers leak what they had built when a file turns out malformed part way; a
+// sanitizer build's leak check is not about the library.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libassimp.so\n";
+}
+
 namespace kelvo {
 namespace {
 
