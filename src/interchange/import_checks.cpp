@@ -204,7 +204,8 @@ class GltfChecker {
       if (const json* children = Member(n, "children")) {
         for (const json& c : *children) {
           const auto child = c.get<size_t>();
-          if (parent[child] >= 0 || child == self) {
+          if (child == self) return Wrong(w + " names itself as its own child");
+          if (parent[child] >= 0) {
             return Wrong(w + " names node " + std::to_string(child) +
                          " as a child, which already has a parent");
           }

@@ -153,7 +153,9 @@ refusals() {
 # some 300 MB). Sanitizer builds reserve far more address space than any limit leaves, so they
 # skip it.
 memory() {
-  if readelf -s "$(dirname "$kelvo")/kelvo-mesh" | grep -q __asan_init; then
+  local linked
+  linked=$(readelf -sd "$(dirname "$kelvo")/kelvo-mesh" 2>/dev/null)
+  if [[ $linked == *libasan* || $linked == *__asan_init* ]]; then
     echo "import_runs memory: a sanitizer build; skipped"
     return
   fi
