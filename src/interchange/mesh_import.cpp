@@ -72,7 +72,7 @@ std::string NodeList(const std::vector<std::string>& names) {
 // with `error` otherwise, also when a name fits several nodes.
 int SelectNode(const std::vector<std::string>& names, const MeshImportRequest& request,
                std::string* error) {
-  const std::string file = Printable(request.file);
+  const std::string& file = request.file;
   if (names.empty()) {
     Fail(error, file + ": the file holds no mesh");
     return -1;
