@@ -1045,7 +1045,10 @@ bool InsideFolder(const std::string& folder, const std::string& path) {
   std::error_code code;
   const fs::path base = fs::canonical(folder, code);
   if (code) return false;
-  const fs::path target = fs::weakly_canonical(path, code);
+  // Made absolute first: a relative path none of which is there comes back as it was.
+  const fs::path absolute = fs::absolute(path, code);
+  if (code) return false;
+  const fs::path target = fs::weakly_canonical(absolute, code);
   if (code) return false;
   auto b = base.begin();
   auto t = target.begin();

@@ -146,6 +146,17 @@ refusals() {
     refused "$in/${row%%|*}" "${row#*|}"
     [[ $err != *SECRET* ]] || fail "${row%%|*}: the message quotes a file it must not read: $err"
   done
+  # A buffer in a folder inside the file's own, its name percent-escaped, is read from a relative
+  # path: the reader looks for it under names that are not there before it finds it.
+  mkdir "$in/sub folder"
+  base64 -d <<<"$triangles" >"$in/sub folder/two.bin"
+  cp "$in/sub folder/two.bin" "$in/two.bin"
+  gltf '[{"mesh":1}]' "$position" 'sub%20folder/two.bin' >"$in/beside.gltf"
+  cd "$in" || return
+  run --import-mesh beside.gltf --limb Gun "$work/model"
+  cd - >/dev/null || return
+  [ $status -eq 0 ] || fail "beside.gltf: status $status: $err"
+  cp "$work/gun.before" "$work/model/gun.dat"
 }
 
 # Under a memory limit a file within every bound may still not fit: the import ends with a message
