@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --jobs N, --new DIR, "
+    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --anchor ground|origin, --padding N, "
+    "--extrude, --rgba, --max-size N, --build-actions FILE, --views 5|7|8, --jobs N, --new DIR, "
     "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -69,6 +70,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   bool headless = false;
   bool zoomGiven = false;
   bool fpsGiven = false;
+  const char* atlasOnly = nullptr;  // the last option given that shapes the atlases alone
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -160,6 +162,41 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
                     std::to_string(kMaxAnimationFps));
       }
       fpsGiven = true;
+    } else if (name == "--anchor") {
+      if (!takeValue()) return fail("--anchor needs ground or origin");
+      if (value == "ground") {
+        line.options.animations.anchor = AtlasAnchor::kGround;
+      } else if (value == "origin") {
+        line.options.animations.anchor = AtlasAnchor::kOrigin;
+      } else {
+        return fail("--anchor: '" + value + "' is neither ground nor origin");
+      }
+      atlasOnly = "--anchor";
+    } else if (name == "--padding") {
+      if (!takeValue()) return fail("--padding needs a number of pixels, e.g. --padding 2");
+      if (!ParseInt(value, 0, kMaxAtlasPadding, line.options.animations.padding)) {
+        return fail("--padding: '" + value + "' is not a number of pixels from 0 to " +
+                    std::to_string(kMaxAtlasPadding));
+      }
+      atlasOnly = "--padding";
+    } else if (name == "--extrude") {
+      if (!noValue()) return fail("--extrude takes no value");
+      line.options.animations.extrude = true;
+      atlasOnly = "--extrude";
+    } else if (name == "--rgba") {
+      if (!noValue()) return fail("--rgba takes no value");
+      line.options.animations.rgba = true;
+      atlasOnly = "--rgba";
+    } else if (name == "--max-size") {
+      if (!takeValue()) return fail("--max-size needs a number of pixels, e.g. --max-size 4096");
+      if (!ParseInt(value, kMinAtlasMaxSize, kMaxAtlasMaxSize, line.options.animations.maxSize)) {
+        return fail("--max-size: '" + value + "' is not a number of pixels from " +
+                    std::to_string(kMinAtlasMaxSize) + " to " + std::to_string(kMaxAtlasMaxSize));
+      }
+      atlasOnly = "--max-size";
+    } else if (name == "--build-actions") {
+      if (!takeValue() || value.empty()) return fail("--build-actions needs a file name");
+      line.options.buildActions = value;
     } else if (name == "--views") {
       int views = 0;
       if (!takeValue()) return fail("--views needs 5, 7 or 8");
@@ -217,9 +254,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
 
   // Both only shape the atlases and previews; alone they would silently do nothing.
   const AnimationOutputs& animations = line.options.animations;
-  if ((zoomGiven || fpsGiven) && !animations.atlas && !animations.gif) {
-    return fail(std::string(zoomGiven ? "--zoom" : "--fps") +
-                " shapes the pictures of --atlas and --gif; give one of them too");
+  if (zoomGiven && !animations.atlas && !animations.gif) {
+    return fail("--zoom shapes the pictures of --atlas and --gif; give one of them too");
+  }
+  if (fpsGiven && !animations.atlas && !animations.gif && line.options.buildActions.empty()) {
+    return fail(
+        "--fps shapes the pictures of --atlas and --gif and the --build-actions delays; give one "
+        "of them too");
+  }
+  if (atlasOnly != nullptr && !animations.atlas) {
+    return fail(std::string(atlasOnly) + " shapes the atlases of --atlas; give it too");
   }
 
   if (!line.newDirectory.empty() && !arguments.empty()) {
@@ -313,6 +357,16 @@ std::string UsageText() {
       "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
       "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
       "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
+      "  --anchor A         the atlases' pivot: ground (default), the ground under the actor's\n"
+      "                     feet, the same point in every animation and view; or origin, the\n"
+      "                     point the ART tiles' offsets centre on\n"
+      "  --padding N        transparent atlas pixels between the cells, 0 to 64 (default 2)\n"
+      "  --extrude          repeat each atlas picture's edge pixels into half its padding\n"
+      "  --rgba             write RGBA atlas pictures (default: indexed, the game palette)\n"
+      "  --max-size N       no atlas picture wider or higher than N pixels (default 4096);\n"
+      "                     past it, more pages: atlas/walking-1.png with walking-1.json, ...\n"
+      "  --build-actions FILE  export: also write the Build engine `action` line of every\n"
+      "                     named animation into FILE (also for the editor's export)\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
       "  --jobs N           export: draw the pictures on N threads, 1 to 64 (default: one per\n"
       "                     core); the files are the same whatever N\n"

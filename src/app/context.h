@@ -24,8 +24,10 @@ struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
   int jobs = 0;              // --jobs N: the export's drawing threads; 0: one per core
-  // --atlas, --gif, --zoom N, --fps N
+  // --atlas, --gif and what shapes them (--zoom, --fps, --anchor, --padding, --extrude, --rgba,
+  // --max-size)
   AnimationOutputs animations{};
+  std::string buildActions;  // --build-actions FILE: the Build engine `action` lines
 };
 
 struct Context {

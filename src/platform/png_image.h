@@ -25,6 +25,13 @@ bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
                           const ColourRegisters& registers, int transparentIndex, std::string* png,
                           std::string* error);
 
+// How EncodePngRows stores the palette indices it is handed: as they are, with the palette
+// (transparentIndex transparent), or as red, green, blue and alpha bytes (transparentIndex fully
+// transparent black, every other colour opaque).
+enum class PngPixels { kIndexed, kRgba };
+bool EncodePngRows(int width, int height, const PngRow& row, const ColourRegisters& registers,
+                   int transparentIndex, PngPixels pixels, std::string* png, std::string* error);
+
 // The same picture replacing the file at `path` (see ReplaceFile); errors name the path.
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
                      const ColourRegisters& registers, int transparentIndex, std::string* error);
