@@ -70,6 +70,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   bool headless = false;
   bool zoomGiven = false;
   bool fpsGiven = false;
+  bool anchorGiven = false;
   const char* atlasOnly = nullptr;  // the last option given that shapes the atlases alone
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
@@ -171,7 +172,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
       } else {
         return fail("--anchor: '" + value + "' is neither ground nor origin");
       }
-      atlasOnly = "--anchor";
+      anchorGiven = true;
     } else if (name == "--padding") {
       if (!takeValue()) return fail("--padding needs a number of pixels, e.g. --padding 2");
       if (!ParseInt(value, 0, kMaxAtlasPadding, line.options.animations.padding)) {
@@ -254,8 +255,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
 
   // Both only shape the atlases and previews; alone they would silently do nothing.
   const AnimationOutputs& animations = line.options.animations;
-  if (zoomGiven && !animations.atlas && !animations.gif) {
-    return fail("--zoom shapes the pictures of --atlas and --gif; give one of them too");
+  if ((zoomGiven || anchorGiven) && !animations.atlas && !animations.gif) {
+    return fail(std::string(zoomGiven ? "--zoom" : "--anchor") +
+                " shapes the pictures of --atlas and --gif; give one of them too");
   }
   if (fpsGiven && !animations.atlas && !animations.gif && line.options.buildActions.empty()) {
     return fail(
@@ -357,9 +359,9 @@ std::string UsageText() {
       "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
       "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
       "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
-      "  --anchor A         the atlases' pivot: ground (default), the ground under the actor's\n"
-      "                     feet, the same point in every animation and view; or origin, the\n"
-      "                     point the ART tiles' offsets centre on\n"
+      "  --anchor A         the atlases' pivot, where the GIFs hold the actor: ground (default),\n"
+      "                     the ground under its standing feet, the same in every animation;\n"
+      "                     or origin, the point the ART tiles' offsets centre on\n"
       "  --padding N        transparent atlas pixels between the cells, 0 to 64 (default 2)\n"
       "  --extrude          repeat each atlas picture's edge pixels into half its padding\n"
       "  --rgba             write RGBA atlas pictures (default: indexed, the game palette)\n"

@@ -281,10 +281,12 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
                                                : Vec3{0, settings.modelViewY, settings.modelViewZ}};
-  // The atlases' pivot: the ground under the standing actor, or the tiles' own centre.
+  // The atlases' pivot and the previews' registration: the ground under the standing actor, or the
+  // tiles' own centre.
   int anchorX = kScreenCentreX;
   std::vector<int> anchorRows(static_cast<size_t>(framesPerObject), kScreenCentreY);
-  if (job.animations.atlas && job.animations.anchor == AtlasAnchor::kGround) {
+  if ((job.animations.atlas || job.animations.gif) &&
+      job.animations.anchor == AtlasAnchor::kGround) {
     GroundAnchor(job, baseView, anchorX, anchorRows);
   }
 
