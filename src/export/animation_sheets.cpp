@@ -88,6 +88,7 @@ bool AnimationSheets::Begin(std::string* error) {
   placed_.clear();
   pending_.clear();
   streamBytes_ = 0;
+  nextFrameName_ = 0;
   auto make = [&](bool wanted, const std::string& directory, const char* what) {
     if (!wanted) return true;
     // Only the folder itself: the ART file's folder must exist already, as it does for the ART
@@ -211,12 +212,11 @@ bool AnimationSheets::WriteAtlas(const NamedAnimation& animation, const Layout& 
   // as many columns as fit, each tag starting a grid row, and a new page when a tag no longer
   // fits whole on this one (a tag taller than a page goes on over the next ones).
   std::vector<TagPlan> tags;
-  int frameCount = 0;
   for (int row = 0; row < layout.views; ++row) {
     const int cells = layout.CellsInRow(row);
     if (cells == 0) continue;
-    tags.push_back({row, cells, frameCount, 0});
-    frameCount += cells;
+    tags.push_back({row, cells, nextFrameName_, 0});
+    nextFrameName_ += cells;
   }
   std::vector<CellPlace> places;
   struct PageSize {
@@ -320,7 +320,10 @@ bool AnimationSheets::WriteAtlas(const NamedAnimation& animation, const Layout& 
     if (!Write(path, png, error)) return false;
   }
 
-  // The JSON: frames named by their number, in tag order, each tag a view.
+  // The JSON: frames named by their number, in tag order, each tag a view. The numbers go on
+  // from one animation's atlas to the next: readers that keep every frame of every atlas under
+  // its name in one place (Pixi) find each name once, and a tag's frames are still numbered
+  // from..to, as Aseprite's readers (Phaser) look them up.
   const int duration = FrameDurationMs(outputs_.fps);
   // The pivot within the cell, from 0 to 1 of its size: the same in every frame.
   const Json pivot = {{"x", static_cast<double>(-layout.left) / layout.width},

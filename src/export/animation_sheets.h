@@ -1,8 +1,8 @@
 // The export's pictures for today's engines and for a look at the motion (--atlas, --gif): per
 // named animation an atlas (rows the views, columns the frames, or more pages past the largest
 // size) with a JSON file in the common "JSON hash" sprite-sheet form, its frames named by their
-// number, with Aseprite's frame tags and Pixi's animations beside them, and per animation and
-// view a looping GIF.
+// number (counted on across the export's atlases), with Aseprite's frame tags and Pixi's animations
+// beside them, and per animation and view a looping GIF.
 #pragma once
 
 #include <array>
@@ -112,6 +112,7 @@ class AnimationSheets {
   ColourRegisters registers_{};
   std::vector<Placed> placed_;
   uint64_t streamBytes_ = 0;
+  int nextFrameName_ = 0;                 // the number the next atlas frame is named by
   std::vector<FileReplacement> pending_;  // written, waiting for Commit
 };
 

@@ -105,7 +105,7 @@ class AnimationSheetsTest : public ::testing::Test {
 
 // What one atlas must hold, checked against the --png tiles of the same export.
 void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int views, int zoom,
-                    int durationMs, AtlasAnchor anchor,
+                    int durationMs, AtlasAnchor anchor, int firstName,
                     const std::map<std::pair<int, int>, TileRow>& listing,
                     const std::vector<testing::Rgb>& colours) {
   SCOPED_TRACE(name + " at zoom " + std::to_string(zoom));
@@ -130,7 +130,12 @@ void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int
   const Json& tags = meta["frameTags"];
   ASSERT_EQ(tags.size(), static_cast<size_t>(views));
   ASSERT_EQ(json["animations"].size(), static_cast<size_t>(views));
-  for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames.contains(std::to_string(i))) << i;
+  // Numbered on from the atlas before, so no two atlases of an export share a name.
+  const int base = tags[0]["from"];
+  EXPECT_EQ(base, firstName);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_TRUE(frames.contains(std::to_string(base + static_cast<int>(i)))) << i;
+  }
   std::vector<int> covered(frames.size(), 0);
   for (int view = 0; view < views; ++view) {
     const Json& tag = tags[view];
@@ -141,7 +146,7 @@ void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int
     ASSERT_EQ(to - from + 1, frameCount) << view;
     Json names = Json::array();
     for (int i = from; i <= to; ++i) {
-      ++covered.at(static_cast<size_t>(i));
+      ++covered.at(static_cast<size_t>(i - base));
       names.push_back(std::to_string(i));
     }
     EXPECT_EQ(json["animations"][tagName], names);
@@ -156,7 +161,7 @@ void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int
   }
   EXPECT_EQ(covered, std::vector<int>(frames.size(), 1));
 
-  const Json& first = frames["0"];
+  const Json& first = frames[std::to_string(base)];
   const int sourceW = first["sourceSize"]["w"], sourceH = first["sourceSize"]["h"];
   const double pivotX = first["pivot"]["x"], pivotY = first["pivot"]["y"];
   std::vector<bool> inFrame(atlas.pixels.size(), false);
@@ -270,9 +275,10 @@ TEST_F(AnimationSheetsTest, AtlasFramesAreTheTilesAnchoredAndThePreviewsTheirCel
         << error;
     fs::current_path(dir_ / name);
     const auto listing = ReadListing("png/tiles.tsv");
-    CheckAnimation("walking", 10, 3, c.views, c.zoom, c.durationMs, c.anchor, listing, colours);
-    CheckAnimation("ducking", 13, 1, c.views, c.zoom, c.durationMs, c.anchor, listing, colours);
-    CheckAnimation("crawling", 14, 2, c.views, c.zoom, c.durationMs, c.anchor, listing, colours);
+    const int v = c.views;
+    CheckAnimation("walking", 10, 3, v, c.zoom, c.durationMs, c.anchor, 0, listing, colours);
+    CheckAnimation("ducking", 13, 1, v, c.zoom, c.durationMs, c.anchor, 3 * v, listing, colours);
+    CheckAnimation("crawling", 14, 2, v, c.zoom, c.durationMs, c.anchor, 4 * v, listing, colours);
     EXPECT_FALSE(fs::exists("atlas/standing.json"));  // outside the frame range
     EXPECT_FALSE(fs::exists("gif/walking-" + std::to_string(c.views) + ".gif"));
     fs::current_path(dir_);
@@ -624,7 +630,7 @@ TEST_F(AnimationSheetsTest, TheGroundAnchorHasTheStandingFeetOnIt) {
       const double pivotY = f["pivot"]["y"].get<double>() * f["sourceSize"]["h"].get<int>();
       const int lowestInCell = f["spriteSourceSize"]["y"].get<int>() + lowest;
       EXPECT_LE(std::abs(lowestInCell - (pivotY - 1)), 1.0 + 1e-9) << key;
-      EXPECT_EQ(f["pivot"]["x"], json["frames"]["0"]["pivot"]["x"]) << key;
+      EXPECT_EQ(f["pivot"]["x"], json["frames"].front()["pivot"]["x"]) << key;
     }
   }
 }
