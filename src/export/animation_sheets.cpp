@@ -377,7 +377,9 @@ bool AnimationSheets::WriteAtlas(const NamedAnimation& animation, const Layout& 
                  {"image", pageName(static_cast<int>(page)) + ".png"},
                  {"format", format},
                  {"size", {{"w", width}, {"h", height}}},
-                 {"scale", std::to_string(zoom)},
+                 // The pictures are shown as they are, zoomed: a reader that takes the scale as the
+                 // picture's resolution (Pixi) would shrink them back to the tiles' size.
+                 {"scale", "1"},
                  {"frameTags", pageTags[page]}};
     Json document = {{"frames", pageFrames[page]}, {"animations", pageAnimations[page]}};
     if (page == 0 && pages.size() > 1) {

@@ -85,10 +85,6 @@ function compareFrame(label, frame, pivot, atlas, pixels, size, x, y) {
   }
 }
 
-function pivotOf(doc) {
-  return doc.frames[String(doc.meta.frameTags[0].from)].pivot;
-}
-
 // Frame names of a tag, from..to.
 function namesOf(tag) {
   const names = [];
@@ -100,20 +96,36 @@ function same(a, b) {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-function checkPhaser(names, docs, atlases, size, at) {
+function checkPhaser(set, size, at) {
   return new Promise((resolve) => {
     const scene = {
       preload() {
-        for (const name of names) {
-          this.load.aseprite(name, `atlas/${docs[name].meta.image}`, `atlas/${name}.json`);
+        for (const name of set.names) {
+          const doc = set.docs[name][0];
+          if (set.paged) {
+            this.load.multiatlas(name, `${set.dir}/${name}.json`, `${set.dir}/`);
+          } else {
+            this.load.aseprite(name, `${set.dir}/${doc.meta.image}`, `${set.dir}/${name}.json`);
+          }
         }
       },
       create() {
-        for (const name of names) {
-          const tags = docs[name].meta.frameTags;
-          const made = this.anims.createFromAseprite(name);
-          if (made.length !== tags.length) {
-            problem(`Phaser: ${name}: ${made.length} animations for ${tags.length} tags`);
+        for (const name of set.names) {
+          const tags = set.docs[name].flatMap((doc) => doc.meta.frameTags);
+          if (set.paged) {
+            // Past one page: the tags' frames by number, as the multi-atlas names them.
+            for (const tag of tags) {
+              this.anims.create({
+                key: tag.name,
+                frames: this.anims.generateFrameNames(name, { start: tag.from, end: tag.to }),
+                frameRate: 10,
+              });
+            }
+          } else {
+            const made = this.anims.createFromAseprite(name);
+            if (made.length !== tags.length) {
+              problem(`Phaser: ${name}: ${made.length} animations for ${tags.length} tags`);
+            }
           }
           for (const tag of tags) {
             const animation = this.anims.get(tag.name);
@@ -129,7 +141,7 @@ function checkPhaser(names, docs, atlases, size, at) {
             sprite.play(tag.name);
             const shown = [sprite.frame.name];
             for (let k = 1; k < want.length; k++) {
-              sprite.anims.update(0, docs[name].frames[want[k - 1]].duration);
+              sprite.anims.update(0, animation.frames[k - 1].duration || animation.msPerFrame);
               shown.push(sprite.frame.name);
             }
             if (!same(shown, want)) problem(`Phaser: ${tag.name} plays ${shown}, not ${want}`);
@@ -139,8 +151,8 @@ function checkPhaser(names, docs, atlases, size, at) {
         }
         // Every frame drawn alone, one per rendered frame of the game.
         const queue = [];
-        for (const name of names) {
-          for (const frame of Object.keys(docs[name].frames)) queue.push([name, frame]);
+        for (const name of set.names) {
+          for (const frame of Object.keys(set.frames[name])) queue.push([name, frame]);
         }
         const sprite = this.add.sprite(at.x, at.y, queue[0][0], queue[0][1]);
         let index = 0;
@@ -149,15 +161,16 @@ function checkPhaser(names, docs, atlases, size, at) {
           if (index >= queue.length) return;
           const [name, frame] = queue[index];
           const pixels = pixelsOfCanvas(game.canvas, size.w, size.h);
-          compareFrame(`Phaser: ${name} frame ${frame}`, docs[name].frames[frame],
-                       pivotOf(docs[name]), atlases[name], pixels, size, at.x, at.y);
+          const f = set.frames[name][frame];
+          compareFrame(`Phaser: ${set.dir}/${name} frame ${frame}`, f.entry, set.pivots[name],
+                       f.atlas, pixels, size, at.x, at.y);
           counts.phaserFrames++;
           index++;
           if (index < queue.length) {
             sprite.setTexture(queue[index][0], queue[index][1]);
           } else {
             game.events.off('postrender');
-            game.loop.stop();
+            game.destroy(true);
             resolve();
           }
         });
@@ -178,7 +191,7 @@ function checkPhaser(names, docs, atlases, size, at) {
   });
 }
 
-async function checkPixi(names, docs, atlases, size, at) {
+async function checkPixi(set, size, at) {
   PIXI.TextureSource.defaultOptions.scaleMode = 'nearest';
   const app = new PIXI.Application();
   await app.init({
@@ -191,66 +204,103 @@ async function checkPixi(names, docs, atlases, size, at) {
     sharedTicker: false,
   });
   counts.pixiRenderer = app.renderer.name;
-  for (const name of names) {
-    const sheet = await PIXI.Assets.load(`atlas/${name}.json`);
-    for (const tag of docs[name].meta.frameTags) {
-      const textures = sheet.animations[tag.name];
-      const want = namesOf(tag);
-      if (!textures || textures.length !== want.length ||
-          textures.some((t, k) => !t || t !== sheet.textures[want[k]])) {
-        problem(`Pixi: ${tag.name}: the animation is not the tag's frames`);
+  const urls = set.names.map((name) => `${set.dir}/${name}.json`);
+  for (const name of set.names) {
+    const sheet = await PIXI.Assets.load(`${set.dir}/${name}.json`);
+    // The pages after the first come with it.
+    const sheets = [sheet].concat(sheet.linkedSheets);
+    if (sheets.length !== set.docs[name].length) {
+      problem(`Pixi: ${name}: ${sheets.length} pages for ${set.docs[name].length}`);
+      continue;
+    }
+    const textures = {};
+    for (const s of sheets) Object.assign(textures, s.textures);
+    for (const [page, doc] of set.docs[name].entries()) {
+      for (const tag of doc.meta.frameTags) {
+        const animation = sheets[page].animations[tag.name];
+        const want = namesOf(tag);
+        if (!animation || animation.length !== want.length ||
+            animation.some((t, k) => !t || t !== textures[want[k]])) {
+          problem(`Pixi: ${tag.name}: the animation is not the tag's frames`);
+          continue;
+        }
+        // Played a frame at a time, it shows each in turn.
+        const sprite = new PIXI.AnimatedSprite({ textures: animation, autoUpdate: false });
+        sprite.play();
+        const shown = [sprite.texture.label];
+        for (let k = 1; k < want.length; k++) {
+          sprite.update({ deltaTime: 1, deltaMS: 1000 / 60 });
+          shown.push(sprite.texture.label);
+        }
+        if (!same(shown, want)) problem(`Pixi: ${tag.name} plays ${shown}, not ${want}`);
+        sprite.destroy();
+        counts.pixiAnimations++;
+      }
+    }
+    for (const frame of Object.keys(set.frames[name])) {
+      if (!textures[frame]) {
+        problem(`Pixi: ${name}: no frame ${frame}`);
         continue;
       }
-      // Played a frame at a time, it shows each in turn.
-      const sprite = new PIXI.AnimatedSprite({ textures, autoUpdate: false });
-      sprite.play();
-      const shown = [sprite.texture.label];
-      for (let k = 1; k < want.length; k++) {
-        sprite.update({ deltaTime: 1, deltaMS: 1000 / 60 });
-        shown.push(sprite.texture.label);
-      }
-      if (!same(shown, want)) problem(`Pixi: ${tag.name} plays ${shown}, not ${want}`);
-      sprite.destroy();
-      counts.pixiAnimations++;
-    }
-    for (const frame of Object.keys(docs[name].frames)) {
-      const sprite = new PIXI.Sprite(sheet.textures[frame]);
+      const sprite = new PIXI.Sprite(textures[frame]);
       sprite.position.set(at.x, at.y);
       app.stage.removeChildren();
       app.stage.addChild(sprite);
       app.render();
       const pixels = pixelsOfCanvas(app.canvas, size.w, size.h);
-      compareFrame(`Pixi: ${name} frame ${frame}`, docs[name].frames[frame], pivotOf(docs[name]),
-                   atlases[name], pixels, size, at.x, at.y);
+      const f = set.frames[name][frame];
+      compareFrame(`Pixi: ${set.dir}/${name} frame ${frame}`, f.entry, set.pivots[name], f.atlas,
+                   pixels, size, at.x, at.y);
       counts.pixiFrames++;
     }
   }
+  // The next set names its frames alike: Pixi keeps one cache for all.
+  await PIXI.Assets.unload(urls);
+  app.destroy(true);
+}
+
+// A folder of atlases, every page read: the JSON files, the pictures and every frame.
+async function readSet(dir, size) {
+  const set = { dir, names: await fetchJson(`atlases/${dir}`), docs: {}, frames: {}, pivots: {} };
+  set.paged = false;
+  for (const name of set.names) {
+    const first = await fetchJson(`${dir}/${name}.json`);
+    const pageNames = [name].concat(
+      (first.meta.related_multi_packs || []).map((p) => p.replace(/\.json$/, '')));
+    if (pageNames.length > 1) set.paged = true;
+    set.docs[name] = [];
+    set.frames[name] = {};
+    for (const page of pageNames) {
+      const doc = page === name ? first : await fetchJson(`${dir}/${page}.json`);
+      set.docs[name].push(doc);
+      const image = await loadImage(`${dir}/${doc.meta.image}`);
+      const atlas = { width: image.width, data: pixelsOfCanvas(image, image.width, image.height) };
+      for (const [frame, entry] of Object.entries(doc.frames)) {
+        set.frames[name][frame] = { entry, atlas };
+        size.w = Math.max(size.w, 2 * entry.sourceSize.w + 8);
+        size.h = Math.max(size.h, 2 * entry.sourceSize.h + 8);
+      }
+    }
+    set.pivots[name] = set.frames[name][String(first.meta.frameTags[0].from)].entry.pivot;
+  }
+  if (set.names.length === 0) problem(`no atlas in ${dir}`);
+  return set;
 }
 
 async function main() {
   if (typeof Phaser === 'undefined' || typeof PIXI === 'undefined') {
     throw new Error('Phaser or PixiJS did not load');
   }
-  const names = await fetchJson('atlases');
-  const docs = {};
-  const atlases = {};
-  let widest = 1;
-  let highest = 1;
-  for (const name of names) {
-    docs[name] = await fetchJson(`atlas/${name}.json`);
-    const image = await loadImage(`atlas/${docs[name].meta.image}`);
-    atlases[name] = { width: image.width, data: pixelsOfCanvas(image, image.width, image.height) };
-    for (const frame of Object.values(docs[name].frames)) {
-      widest = Math.max(widest, frame.sourceSize.w);
-      highest = Math.max(highest, frame.sourceSize.h);
-    }
-  }
-  if (names.length === 0) problem('no atlas to check');
+  const size = { w: 8, h: 8 };
+  const sets = [];
+  for (const dir of await fetchJson('atlases')) sets.push(await readSet(dir, size));
   // Room for a cell whichever corner its pivot is in.
-  const size = { w: 2 * widest + 8, h: 2 * highest + 8 };
-  const at = { x: widest + 4, y: highest + 4 };
-  await checkPhaser(names, docs, atlases, size, at);
-  await checkPixi(names, docs, atlases, size, at);
+  const at = { x: size.w / 2, y: size.h / 2 };
+  for (const set of sets) {
+    await checkPhaser(set, size, at);
+    await checkPixi(set, size, at);
+    if (set.paged) counts.pagedSets = (counts.pagedSets || 0) + 1;
+  }
 }
 
 main()

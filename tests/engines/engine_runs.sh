@@ -28,16 +28,24 @@ browser() {
       phaser@3.90.0 pixi.js@8.23.0 >&2 || { fail "npm could not install phaser and pixi.js"; return; }
   fi
 
-  mkdir "$work/export"
-  cd "$work/export" || return
-  run -automake "$sample" --atlas
-  [ $status -eq 1 ] || { fail "the export: status $status: $err"; return; }
+  # The sample as it comes, and zoomed in pages of 1024 pixels, where every view's frames fit
+  # one page and walking takes eight.
+  local folder options
+  for folder in export pages; do
+    mkdir "$work/$folder"
+    cd "$work/$folder" || return
+    options=(--atlas)
+    [ $folder = pages ] && options+=(--max-size 1024 --zoom 2)
+    run -automake "$sample" "${options[@]}"
+    [ $status -eq 1 ] || { fail "the export ${options[*]}: status $status: $err"; return; }
+  done
+  [ -f "$work/pages/atlas/walking-7.json" ] || fail "the paged export has no page 7 of walking"
   cd "$work" || return
 
   # The server says its port on its first line, through a FIFO: read as soon as it listens.
   mkfifo "$work/port"
-  timeout 300 node "$source/tests/engines/server.js" "$modules" "$work/export/atlas" \
-    "$work/report.json" 240 >"$work/port" 2>"$work/server.err" &
+  timeout 300 node "$source/tests/engines/server.js" "$modules" "$work/report.json" 240 \
+    "$work/export/atlas" "$work/pages/atlas" >"$work/port" 2>"$work/server.err" &
   server_pid=$!
   local port
   read -r port <"$work/port" || { fail "the server did not start: $(cat "$work/server.err")"; return; }
@@ -58,8 +66,9 @@ browser() {
     const c = report.counts;
     console.log(`checked ${c.phaserAnimations} animations and ${c.phaserFrames} frames in ` +
                 `Phaser, ${c.pixiAnimations} animations and ${c.pixiFrames} frames in Pixi ` +
-                `(${c.pixiRenderer})`);
-    const none = !c.phaserAnimations || !c.phaserFrames || !c.pixiAnimations || !c.pixiFrames;
+                `(${c.pixiRenderer}), ${c.pagedSets || 0} export in pages`);
+    const none = !c.phaserAnimations || !c.phaserFrames || !c.pixiAnimations || !c.pixiFrames ||
+                 c.pagedSets !== 1;
     if (none) console.error("FAIL: nothing was checked");
     process.exit(report.problems.length || report.logged.length || none ? 1 : 0);
   ' "$work/report.json" || fail "the engines do not take the atlases as they are"

@@ -1,19 +1,21 @@
 #!/usr/bin/env node
 // Serves the engine check on 127.0.0.1: the page and its script from this folder, Phaser and
-// PixiJS from NODE_MODULES, the export's atlases from ATLAS_DIR. Prints the port it listens on
-// as its first line; the page posts its report to /report, which is written to REPORT_FILE, and
-// the server ends. It also ends, with status 3, when no report has come after LIMIT_SECONDS.
-//   usage: node server.js NODE_MODULES ATLAS_DIR REPORT_FILE LIMIT_SECONDS
+// PixiJS from NODE_MODULES, and the atlas folders of exports, each under the name of the export's
+// folder (EXPORT/atlas/walking.json as /EXPORT/walking.json). Prints the port it listens on as
+// its first line; the page posts its report to /report, which is written to REPORT_FILE, and the
+// server ends. It also ends, with status 3, when no report has come after LIMIT_SECONDS.
+//   usage: node server.js NODE_MODULES REPORT_FILE LIMIT_SECONDS ATLAS_DIR...
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
-const [modules, atlasDir, reportFile, limit] = process.argv.slice(2);
-if (!modules || !atlasDir || !reportFile || !limit) {
-  console.error('usage: server.js NODE_MODULES ATLAS_DIR REPORT_FILE LIMIT_SECONDS');
+const [modules, reportFile, limit, ...atlasDirs] = process.argv.slice(2);
+if (!modules || !reportFile || !limit || atlasDirs.length === 0) {
+  console.error('usage: server.js NODE_MODULES REPORT_FILE LIMIT_SECONDS ATLAS_DIR...');
   process.exit(2);
 }
+const sets = new Map(atlasDirs.map((dir) => [path.basename(path.dirname(path.resolve(dir))), dir]));
 
 const files = {
   '/': [path.join(__dirname, 'check.html'), 'text/html'],
@@ -24,7 +26,7 @@ const files = {
 const types = { '.png': 'image/png', '.json': 'application/json' };
 
 // The atlases' first pages: NAME.json, not NAME-1.json.
-function atlasNames() {
+function atlasNames(atlasDir) {
   return fs
     .readdirSync(atlasDir)
     .filter((f) => /^[a-z]+\.json$/.test(f))
@@ -51,12 +53,19 @@ const server = http.createServer((request, response) => {
     return;
   }
   if (url.pathname === '/atlases') {
-    send(response, 200, 'application/json', JSON.stringify(atlasNames()));
+    send(response, 200, 'application/json', JSON.stringify([...sets.keys()]));
+    return;
+  }
+  const listing = /^\/atlases\/([a-z0-9-]+)$/.exec(url.pathname);
+  if (listing && sets.has(listing[1])) {
+    send(response, 200, 'application/json', JSON.stringify(atlasNames(sets.get(listing[1]))));
     return;
   }
   let file = files[url.pathname];
-  const atlas = /^\/atlas\/([a-z0-9-]+\.(png|json))$/.exec(url.pathname);
-  if (atlas) file = [path.join(atlasDir, atlas[1]), types['.' + atlas[2]]];
+  const atlas = /^\/([a-z0-9-]+)\/([a-z0-9-]+\.(png|json))$/.exec(url.pathname);
+  if (atlas && sets.has(atlas[1])) {
+    file = [path.join(sets.get(atlas[1]), atlas[2]), types['.' + atlas[3]]];
+  }
   if (!file || !fs.existsSync(file[0])) {
     send(response, 404, 'text/plain', 'not found');
     return;

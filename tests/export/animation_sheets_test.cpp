@@ -117,7 +117,7 @@ void CheckAnimation(const std::string& name, int firstFrame, int frameCount, int
   EXPECT_EQ(meta["app"], "kelvo");
   EXPECT_EQ(meta["image"], name + ".png");
   EXPECT_EQ(meta["format"], "I8");
-  EXPECT_EQ(meta["scale"], std::to_string(zoom));
+  EXPECT_EQ(meta["scale"], "1");  // drawn as large as it is, zoomed or not
   EXPECT_EQ(meta["size"]["w"], atlas.width);
   EXPECT_EQ(meta["size"]["h"], atlas.height);
   EXPECT_EQ(atlas.colours, colours);
@@ -688,6 +688,22 @@ TEST_F(AnimationSheetsTest, BuildActionsAddressTheListedTiles) {
       listed[kNamedAnimations[static_cast<size_t>(animation)].name].push_back(tile.number);
     }
     EXPECT_EQ(addressed, listed);
+  }
+
+  // A target that is no regular file fails the export, which then replaces nothing.
+  fs::current_path(dir_ / "v7");
+  ASSERT_TRUE(testing::MakeFifo("fifo.con"));
+  fs::create_directory("folder.con");
+  fs::remove("tiles000.ar_");  // a failed export takes its working file away
+  const auto before = Files();
+  fs::current_path(dir_);
+  for (const char* target : {"fifo.con", "folder.con"}) {
+    std::string error;
+    EXPECT_FALSE(ExportIn("v7", {}, &error, target));
+    EXPECT_EQ(error, std::string(target) + ": cannot write: not a regular file");
+    fs::current_path(dir_ / "v7");
+    EXPECT_EQ(Files(), before) << target;
+    fs::current_path(dir_);
   }
 }
 
