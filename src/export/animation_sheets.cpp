@@ -36,13 +36,49 @@ struct TagPlan {
 
 }  // namespace
 
-void EnlargeRowInto(const uint8_t* source, int width, int zoom, uint8_t* out) {
-  if (zoom == 1) {
-    std::copy_n(source, width, out);
-    return;
+namespace {
+
+// A fixed factor lets the compiler write each pixel's copies as plain stores, not a call apiece.
+template <int kZoom>
+void EnlargeBy(const uint8_t* source, int width, uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += kZoom) {
+    for (int k = 0; k < kZoom; ++k) out[k] = source[x];
   }
-  for (int x = 0; x < width; ++x)
-    std::fill_n(out + static_cast<ptrdiff_t>(x) * zoom, zoom, source[x]);
+}
+
+}  // namespace
+
+void EnlargeRowInto(const uint8_t* source, int width, int zoom, uint8_t* out) {
+  switch (zoom) {
+    case 1:
+      std::copy_n(source, width, out);
+      return;
+    case 2:
+      EnlargeBy<2>(source, width, out);
+      return;
+    case 3:
+      EnlargeBy<3>(source, width, out);
+      return;
+    case 4:
+      EnlargeBy<4>(source, width, out);
+      return;
+    case 5:
+      EnlargeBy<5>(source, width, out);
+      return;
+    case 6:
+      EnlargeBy<6>(source, width, out);
+      return;
+    case 7:
+      EnlargeBy<7>(source, width, out);
+      return;
+    case 8:
+      EnlargeBy<8>(source, width, out);
+      return;
+    default:
+      for (int x = 0; x < width; ++x) {
+        std::fill_n(out + static_cast<ptrdiff_t>(x) * zoom, zoom, source[x]);
+      }
+  }
 }
 
 void EnlargeRow(const uint8_t* source, int width, int zoom, std::vector<uint8_t>& out) {
@@ -289,31 +325,48 @@ bool AnimationSheets::WriteAtlas(const NamedAnimation& animation, const Layout& 
         gridRows[static_cast<size_t>((place.y - padding) / pitchY)].push_back(&place);
     }
     std::vector<uint8_t> line(static_cast<size_t>(width));
+    // Which one-to-one row each cell of the last row came from: a zoomed row repeats it.
+    std::vector<const uint8_t*> sources;
+    std::vector<const uint8_t*> lastSources;
+    bool drawn = false;
     const PngRow pageRow = [&](int y) {
-      std::fill(line.begin(), line.end(), kBackgroundColour);
+      sources.clear();
       const int fromTop = y - padding + extrude;
-      if (fromTop < 0 || fromTop / pitchY >= static_cast<int>(gridRows.size())) return line.data();
-      for (const CellPlace* place : gridRows[static_cast<size_t>(fromTop / pitchY)]) {
-        const Placed* p = layout.At(place->row, place->column);
-        const Box box = boxOf(p->tile, place->row);
+      const bool inGrid = fromTop >= 0 && fromTop / pitchY < static_cast<int>(gridRows.size());
+      const auto& cells = gridRows[inGrid ? static_cast<size_t>(fromTop / pitchY) : 0];
+      for (const CellPlace* place : cells) {
+        const Box box = boxOf(layout.At(place->row, place->column)->tile, place->row);
         const int inCell = y - place->y;
-        if (box.empty || inCell < box.y - extrude || inCell >= box.y + box.h + extrude) continue;
+        if (!inGrid || box.empty || inCell < box.y - extrude || inCell >= box.y + box.h + extrude) {
+          sources.push_back(nullptr);
+          continue;
+        }
         const int sourceY =
             place->row * layout.height + std::clamp(inCell, box.y, box.y + box.h - 1) / zoom;
-        const uint8_t* source = atlas.data() +
-                                static_cast<size_t>(sourceY) * static_cast<size_t>(atlasWidth) +
-                                static_cast<size_t>(place->column * layout.width + box.x / zoom);
+        sources.push_back(atlas.data() +
+                          static_cast<size_t>(sourceY) * static_cast<size_t>(atlasWidth) +
+                          static_cast<size_t>(place->column * layout.width + box.x / zoom));
+      }
+      if (drawn && sources == lastSources) return line.data();
+      std::fill(line.begin(), line.end(), kBackgroundColour);
+      for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr) continue;
+        const CellPlace* place = cells[i];
+        const Box box = boxOf(layout.At(place->row, place->column)->tile, place->row);
         uint8_t* out = line.data() + place->x + box.x;
-        EnlargeRowInto(source, box.w / zoom, zoom, out);
+        EnlargeRowInto(sources[i], box.w / zoom, zoom, out);
         std::fill(out - extrude, out, out[0]);
         std::fill(out + box.w, out + box.w + extrude, out[box.w - 1]);
       }
+      lastSources.swap(sources);
+      drawn = true;
       return line.data();
     };
     std::string png;
     std::string why;
     const std::string path = atlasDirectory_ + "/" + pageName(page) + ".png";
-    if (!EncodePngRows(width, height, pageRow, registers_, kBackgroundColour, pixels, &png, &why)) {
+    if (!EncodePngRows(width, height, pageRow, registers_, kBackgroundColour, pixels, &png, &why,
+                       PngPacking::kFast)) {
       if (error) *error = path + ": " + why;
       return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -49,7 +50,8 @@ bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
 }
 
 bool EncodePngRows(int width, int height, const PngRow& row, const ColourRegisters& registers,
-                   int transparentIndex, PngPixels pixels, std::string* png, std::string* error) {
+                   int transparentIndex, PngPixels pixels, std::string* png, std::string* error,
+                   PngPacking packing) {
   png->clear();
   if (width <= 0 || height <= 0) {
     if (error) *error = "cannot write an empty picture";
@@ -86,6 +88,10 @@ bool EncodePngRows(int width, int height, const PngRow& row, const ColourRegiste
       if (!alpha.empty()) {
         png_set_tRNS(writer, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
       }
+    }
+    if (packing == PngPacking::kFast) {
+      png_set_compression_strategy(writer, Z_RLE);
+      png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     png_write_info(writer, info);
     std::vector<png_byte> expanded(rgba ? static_cast<size_t>(width) * 4 : 0);
