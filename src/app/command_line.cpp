@@ -21,7 +21,8 @@ constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
     "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --anchor ground|origin, --padding N, "
     "--extrude, --rgba, --max-size N, --build-actions FILE, --views 5|7|8, --jobs N, --new DIR, "
-    "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append";
+    "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append, "
+    "--local";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -235,6 +236,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     } else if (name == "--append") {
       if (!noValue()) return fail("--append takes no value");
       line.import.append = true;
+    } else if (name == "--local") {
+      if (!noValue()) return fail("--local takes no value");
+      line.import.local = true;
     } else {
       return fail("unknown option '" + name + "'; the options are: " + kValidOptions);
     }
@@ -274,9 +278,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   }
 
   const MeshImportRequest& import = line.import;
-  if (import.file.empty() &&
-      (!import.limb.empty() || !import.node.empty() || import.units || import.append)) {
-    return fail("--limb, --node, --units and --append go with --import-mesh FILE");
+  if (import.file.empty() && (!import.limb.empty() || !import.node.empty() || import.units ||
+                              import.append || import.local)) {
+    return fail("--limb, --node, --units, --append and --local go with --import-mesh FILE");
   }
   if (!import.file.empty() && import.limb.empty()) {
     return fail("--import-mesh FILE needs --limb NAME: the limb whose mesh it replaces");
@@ -330,7 +334,8 @@ std::string UsageText() {
       "       kelvo [OPTIONS] -automake [DIR]\n"
       "       kelvo --new DIR\n"
       "       kelvo --export-gltf FILE [DIR]\n"
-      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append] [DIR]\n"
+      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append]\n"
+      "                          [--local] [DIR]\n"
       "\n"
       "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
       "tiles into an ART tile file.\n"
@@ -380,8 +385,9 @@ std::string UsageText() {
       "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
       "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
       "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
-      "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
+      "  --units S          import: model units per metre of FILE (default 200)\n"
       "  --append           import: add to the limb's polygons instead of replacing them\n"
+      "  --local            import: the node's own coordinates, without its placement\n"
       "\n";
   text +=
       "In the editor every action is one key; F1 shows them all (any other key closes the\n"

@@ -152,13 +152,14 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.options.animations.fps, 15);
   ASSERT_TRUE(Parse({"--gif", "--anchor=ground"}, line));
   ASSERT_TRUE(Parse({"--import-mesh", "sword.obj", "DATA", "--limb=Gun", "--node", "Blade",
-                     "--units", "12.5", "--append"},
+                     "--units", "12.5", "--append", "--local"},
                     line));
   EXPECT_EQ(line.import.file, "sword.obj");
   EXPECT_EQ(line.import.limb, "Gun");
   EXPECT_EQ(line.import.node, "Blade");
   EXPECT_EQ(line.import.units, 12.5);
   EXPECT_TRUE(line.import.append);
+  EXPECT_TRUE(line.import.local);
   EXPECT_EQ(line.dataDirectory, "DATA/");
   ASSERT_TRUE(Parse({"--export-gltf", "actor.glb", "DATA"}, line));
   EXPECT_EQ(line.exportGltf, "actor.glb");
@@ -228,6 +229,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--import-mesh", "a.obj", "DIR"}, "needs --limb NAME"},
       {{"--limb", "Gun", "DIR"}, "go with --import-mesh FILE"},
       {{"--append", "DIR"}, "go with --import-mesh FILE"},
+      {{"--local", "DIR"}, "go with --import-mesh FILE"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--local=no"}, "--local takes no value"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--units", "0"}, "--units: '0'"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--units=2m"}, "--units: '2m'"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--append=yes"}, "--append takes no value"},
