@@ -106,6 +106,9 @@ function checkPhaser(set, size, at) {
             this.load.multiatlas(name, `${set.dir}/${name}.json`, `${set.dir}/`);
           } else {
             this.load.aseprite(name, `${set.dir}/${doc.meta.image}`, `${set.dir}/${name}.json`);
+            // The plain atlas loader takes the same file.
+            this.load.atlas(`${name}-atlas`, `${set.dir}/${doc.meta.image}`,
+                            `${set.dir}/${name}.json`);
           }
         }
       },
@@ -122,6 +125,12 @@ function checkPhaser(set, size, at) {
               });
             }
           } else {
+            const atlas = this.textures.get(`${name}-atlas`);
+            const names = Object.keys(set.frames[name]);
+            const missing = names.filter((frame) => !atlas.has(frame));
+            if (missing.length > 0 || atlas.getFrameNames().length !== names.length) {
+              problem(`Phaser: load.atlas of ${name} lacks frames ${missing}`);
+            }
             const made = this.anims.createFromAseprite(name);
             if (made.length !== tags.length) {
               problem(`Phaser: ${name}: ${made.length} animations for ${tags.length} tags`);
