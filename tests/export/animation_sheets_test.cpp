@@ -18,6 +18,7 @@
 #include "../support/hostile_files.h"
 #include "../support/temp_folder.h"
 #include "export/export.h"
+#include "export/tile_listing.h"
 #include "export_test_util.h"
 #include "model/files.h"
 #include "picture_decode.h"
@@ -705,6 +706,54 @@ TEST_F(AnimationSheetsTest, BuildActionsAddressTheListedTiles) {
     EXPECT_EQ(Files(), before) << target;
     fs::current_path(dir_);
   }
+}
+
+// An action counts only frames with every view written, one after another from its start: a
+// capture cut short, or a frame that does not follow on, ends it there.
+TEST(BuildActions, CountOnlyWholeFramesThatFollowOn) {
+  auto tilesOf = [](int firstFrame, int frames, int views, int slot) {
+    std::vector<ListedTile> tiles;
+    for (int f = firstFrame; f < firstFrame + frames; ++f) {
+      for (int v = 0; v < views; ++v) tiles.push_back({f, v, slot++});
+    }
+    return tiles;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ListedTile> tiles;
+    std::vector<std::pair<std::string, int>> actions;  // name and frames
+  };
+  std::vector<ListedTile> cut = tilesOf(1, 3, 5, 10);
+  cut.resize(cut.size() - 2);  // the third frame lacks its last two views
+  std::vector<ListedTile> gap = tilesOf(1, 2, 5, 10);
+  for (ListedTile& t : tilesOf(3, 2, 5, 21)) gap.push_back(t);  // one slot skipped
+  std::vector<ListedTile> both = tilesOf(0, 1, 5, 0);
+  for (ListedTile& t : tilesOf(1, 12, 5, 10)) both.push_back(t);
+  const Case cases[] = {
+      {"whole frames", tilesOf(1, 3, 5, 10), {{"WALKING", 3}}},
+      {"a capture cut short", cut, {{"WALKING", 2}}},
+      {"a slot skipped", gap, {{"WALKING", 2}}},
+      {"two animations", both, {{"STANDING", 1}, {"WALKING", 12}}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<std::string, int>> got;
+    for (const BuildAction& a : BuildActionsOf(c.tiles, 5, 10)) {
+      got.emplace_back(a.name, a.frames);
+      EXPECT_EQ(a.views, 5);
+      EXPECT_EQ(a.step, 1);
+      EXPECT_EQ(a.delay, 8);
+    }
+    EXPECT_EQ(got, c.actions);
+  }
+  // The start counts from the first tile written.
+  EXPECT_EQ(BuildActionsOf(both, 5, 10).at(1).start, 10);
+  // The delay: 120ths of a second a frame, less the tic the count grows by, never below 0.
+  EXPECT_EQ(BuildActionDelay(10), 8);
+  EXPECT_EQ(BuildActionDelay(30), 0);
+  EXPECT_EQ(BuildActionDelay(50), 0);
+  EXPECT_EQ(BuildActionDelay(1), 116);
 }
 
 }  // namespace
