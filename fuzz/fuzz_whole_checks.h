@@ -22,6 +22,7 @@
 #include "editor/history.h"
 #include "editor/key_map.h"
 #include "editor/session.h"
+#include "editor/watch.h"
 #include "export/export.h"
 #include "fuzz_input.h"
 #include "gfx/framebuffer.h"
@@ -250,6 +251,7 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
   *actor = SmallActor();
   EditorState editor;
   auto history = std::make_unique<History>();
+  WatchState watch;
   std::ostringstream errors;
   int32_t now = 100000;
   FuzzInput in(bytes);
@@ -268,6 +270,15 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
       Undo(session, *history);
     } else if (key.extended && key.code == key::kGreyPlus) {
       Redo(session, *history);
+    } else if (key.extended && key.code == key::kGreyMinus) {
+      // The keypad's minus stands for the keys of watching: the aids, playback, the jumps.
+      constexpr uint16_t kWatchKeys[] = {key::kF2, key::kF5, key::kF6, key::kCtrlPageDown,
+                                         key::kCtrlPageUp};
+      if (watch.playing) {
+        StopPlayback(watch);
+      } else {
+        HandleWatchKey(watch, session, KeyEvent{kWatchKeys[in.InRange(0, 4)], true, false});
+      }
     } else {
       HandleKeyWithHistory(session, *history, key);
     }
@@ -275,7 +286,11 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
       return "after key " + std::to_string(keys) + ": " + problem;
     }
     if ((how & 0x80) != 0 || in.Remaining() == 0) {
-      DrawEditorScreen(editor, *actor, *pieces.textures, now, pieces.Get());
+      if (watch.playing) {
+        DrawPlaybackScreen(watch, editor, *actor, *pieces.textures, now, 10, pieces.Get());
+      } else {
+        DrawEditorScreen(editor, *actor, *pieces.textures, now, pieces.Get(), watch.aids);
+      }
     }
   }
   // Every step undone gives the actor the keys started from, exactly.

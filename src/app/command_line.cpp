@@ -11,6 +11,7 @@
 
 #include "app/new_actor.h"
 #include "export/export.h"
+#include "model/file_formats.h"
 #include "platform/key_script.h"
 
 namespace kelvo {
@@ -257,16 +258,21 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     }
   }
 
-  // Both only shape the atlases and previews; alone they would silently do nothing.
+  // Both shape the atlases and previews, and --fps the editor's playback too; where they would
+  // shape nothing they would silently do nothing.
   const AnimationOutputs& animations = line.options.animations;
-  if ((zoomGiven || anchorGiven) && !animations.atlas && !animations.gif) {
+  const bool shapesNothing = !animations.atlas && !animations.gif;
+  const bool editorRun = line.newDirectory.empty() && line.exportGltf.empty() &&
+                         line.import.file.empty() &&
+                         (arguments.empty() || !EqualsIgnoringCase(arguments[0], "-automake"));
+  if ((zoomGiven || anchorGiven) && shapesNothing) {
     return fail(std::string(zoomGiven ? "--zoom" : "--anchor") +
                 " shapes the pictures of --atlas and --gif; give one of them too");
   }
-  if (fpsGiven && !animations.atlas && !animations.gif && line.options.buildActions.empty()) {
+  if (fpsGiven && shapesNothing && line.options.buildActions.empty() && !editorRun) {
     return fail(
-        "--fps shapes the pictures of --atlas and --gif and the --build-actions delays; give one "
-        "of them too");
+        "--fps shapes the pictures of --atlas and --gif; give one of them too (or run the "
+        "editor, whose playback it times, or give --build-actions, whose delays it sets)");
   }
   if (atlasOnly != nullptr && !animations.atlas) {
     return fail(std::string(atlasOnly) + " shapes the atlases of --atlas; give it too");
@@ -319,13 +325,30 @@ std::vector<std::string> IgnoredWordWarnings(const CommandLine& line) {
 }
 
 std::string DataDirectoryProblem(const CommandLine& line) {
-  if (line.dataDirectory.empty()) return "";
   struct stat info {};
-  if (::stat(line.dataDirectory.c_str(), &info) == 0) return "";
-  const int number = errno;
-  if (number == ENOENT) return "no such directory: " + line.directoryWord + "; see --help";
-  if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
-  return line.directoryWord + ": " + std::strerror(number);
+  if (!line.dataDirectory.empty() && ::stat(line.dataDirectory.c_str(), &info) != 0) {
+    const int number = errno;
+    if (number == ENOENT) return "no such directory: " + line.directoryWord + "; see --help";
+    if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
+    return line.directoryWord + ": " + std::strerror(number);
+  }
+  // A folder with no model at all gets the way to start one, not the first file it misses; one
+  // with part of a model gets the file it misses from the loaders.
+  bool none = true;
+  for (const char* name : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+    const std::string path = line.dataDirectory + name;
+    none = none && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  if (none) {
+    if (line.dataDirectory.empty()) {
+      return std::string("no model in the current directory (it has no ") + kActorFile +
+             "); start one with: kelvo --new mysoldier, then: kelvo mysoldier";
+    }
+    const std::string dir = ShellWord(line.directoryWord);
+    return "no model in " + line.directoryWord + " (it has no " + kActorFile +
+           "); start one with: kelvo --new " + dir + ", then: kelvo " + dir;
+  }
+  return "";
 }
 
 std::string UsageText() {
@@ -364,8 +387,8 @@ std::string UsageText() {
       "  --gif              export: also write per named animation and view a looping\n"
       "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
       "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
-      "  --fps N            frames per second of the atlases, GIFs and Build actions, 1 to 50\n"
-      "                     (default 10)\n"
+      "  --fps N            frames per second of the editor's playback, the atlases, GIFs and\n"
+      "                     Build actions, 1 to 50 (default 10)\n"
       "  --anchor A         the atlases' pivot, where the GIFs hold the actor: ground (default),\n"
       "                     the ground under its standing feet, the same in every animation;\n"
       "                     or origin, the point the ART tiles' offsets centre on\n"
@@ -393,8 +416,9 @@ std::string UsageText() {
       "\n";
   text +=
       "In the editor every action is one key; F1 shows them all (any other key closes the\n"
-      "help), Ctrl+Z undoes and Ctrl+Y redoes. The full reference card is keys.md in\n"
-      "PREFIX/share/doc/kelvo/ where KELVO is installed (docs/keys.md in its sources).\n"
+      "help), Ctrl+Z undoes and Ctrl+Y redoes; F5 plays the animation. The full reference\n"
+      "card is PREFIX/share/doc/kelvo/docs/keys.md where KELVO is installed (docs/keys.md\n"
+      "in its sources); guide.md beside it walks through a first character.\n"
       "\n";
   text += KeyScriptHelp();
   text +=

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "../support/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -80,9 +82,18 @@ TEST(CommandLine, TheDataDirectoryMustBeADirectory) {
     std::vector<const char*> words;
     std::string problem;
   };
+  // A folder without a model says how to start one; so does the current one (the tests' own).
+  const testing::TempFolder empty("no model");
+  const std::string emptyDir = empty.path().string();
+  const std::string hereHasNone =
+      "no model in the current directory (it has no actor.dat); start one with: kelvo --new "
+      "mysoldier, then: kelvo mysoldier";
   const Case cases[] = {
-      {{}, ""},
-      {{"-automake"}, ""},
+      {{}, hereHasNone},
+      {{"-automake"}, hereHasNone},
+      {{emptyDir.c_str()},
+       "no model in " + emptyDir + " (it has no actor.dat); start one with: " + "kelvo --new '" +
+           emptyDir + "', then: kelvo '" + emptyDir + "'"},
       {{sample.c_str()}, ""},
       {{"-automake", sampleWithSlash.c_str()}, ""},
       {{"-h"}, "no such directory: -h; see --help"},
@@ -151,6 +162,9 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.options.buildActions, "x.con");
   EXPECT_EQ(line.options.animations.fps, 15);
   ASSERT_TRUE(Parse({"--gif", "--anchor=ground"}, line));
+  // In the editor --fps times the playback as well.
+  ASSERT_TRUE(Parse({"--fps", "4", "D"}, line));
+  EXPECT_EQ(line.options.animations.fps, 4);
   ASSERT_TRUE(Parse({"--import-mesh", "sword.obj", "DATA", "--limb=Gun", "--node", "Blade",
                      "--units", "12.5", "--append", "--local"},
                     line));
@@ -207,7 +221,6 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--atlas", "--fps", "2.5"}, "--fps: '2.5' is not"},
       // Alone they would shape nothing.
       {{"--zoom", "2"}, "--zoom shapes the pictures of --atlas and --gif; give one of them too"},
-      {{"--png", "p", "--fps", "12"}, "--fps shapes the pictures of --atlas and --gif"},
       {{"--anchor", "origin"}, "--anchor shapes the pictures of --atlas and --gif"},
       {{"--gif", "--padding", "4"}, "--padding shapes the atlases of --atlas; give it too"},
       {{"--gif", "--extrude"}, "--extrude shapes the atlases of --atlas"},
@@ -223,6 +236,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--atlas", "--rgba=yes"}, "--rgba takes no value"},
       {{"--build-actions"}, "--build-actions needs a file name"},
       {{"--build-actions="}, "--build-actions needs a file name"},
+      {{"--png", "p", "--fps", "12", "-automake"},
+       "--fps shapes the pictures of --atlas and --gif; give one of them too (or run the editor"},
+      {{"--fps", "12", "--new", "D"}, "--fps shapes the pictures of --atlas and --gif"},
       // A stopped clock never lets a pause pass: the run would never end.
       {{"--clock-step", "0", "--keys", "a +5 b"}, "--clock-step 0 stops the clock"},
       {{"--keys", "+1s", "--clock-step=0"}, "--clock-step 0 stops the clock"},

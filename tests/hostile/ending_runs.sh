@@ -107,12 +107,16 @@ edited_reference() {
 
 signals() {
   edited_reference
-  local signal
-  for signal in TERM HUP; do
+  local signal run keys
+  # The last run is stopped while the animation plays (F5): it ends as on Esc all the same.
+  for run in TERM HUP TERM-playing; do
+    signal=${run%%-*}
+    keys="$edit $busy"
+    [ "$run" = TERM-playing ] && keys="$edit F5 +3600s"
     rm -rf "$XDG_STATE_HOME"
     model "$work/M"
     cd "$work" || exit 1
-    start --keys "$edit $busy" --clock-step 10 "$work/M"
+    start --keys "$keys" --clock-step 10 "$work/M"
     settle
     stop_with "$signal"
     [ $status -eq 1 ] || fail "SIG$signal: status $status: $err"
@@ -122,8 +126,8 @@ signals() {
     [ -n "$kept" ] || fail "SIG$signal: no recovery copy: $err"
     [[ $err == *"kelvo: SIG$signal: the editor ended as on Esc"*"kelvo: the model had unsaved changes; they are kept in $kept"*"open them with: kelvo $kept"* ]] ||
       fail "SIG$signal said: $err"
-    [ -n "$kept" ] && export_of "$kept" "$work/export-$signal" &&
-      { cmp -s "$work/export-$signal/tiles020.art" "$work/reference/tiles020.art" ||
+    [ -n "$kept" ] && export_of "$kept" "$work/export-$run" &&
+      { cmp -s "$work/export-$run/tiles020.art" "$work/reference/tiles020.art" ||
         fail "SIG$signal: the recovery copy does not hold the edited model"; }
     diff -r "$sample" "$work/M" >/dev/null || fail "SIG$signal: the model folder was changed"
     [ -z "$(hidden "$work/M")" ] || fail "SIG$signal: left in the model folder: $(hidden "$work/M")"
