@@ -30,11 +30,12 @@ int BuildActionDelay(int fps) {
   return std::max(counts - kCountsPerTic, 0);
 }
 
-std::vector<BuildAction> BuildActionsOf(const std::vector<ListedTile>& tiles, int views, int fps) {
+std::vector<BuildAction> BuildActionsOf(const std::vector<ListedTile>& tiles, int views, int fps,
+                                        std::span<const NamedAnimation> animations) {
   std::vector<BuildAction> actions;
   if (tiles.empty() || views <= 0) return actions;
   const int firstSlot = tiles.front().slot;
-  for (const NamedAnimation& animation : kNamedAnimations) {
+  for (const NamedAnimation& animation : animations) {
     BuildAction action{animation.name, 0, 0, views, 1, BuildActionDelay(fps)};
     // The engine finds frame k's view v at start + k * views + v: the frames must follow one
     // another without a gap, every view written.

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "export/export.h"
+#include "model/animations.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
@@ -31,14 +33,17 @@ struct BuildAction {
   int delay = 0;
 };
 
-// Per named animation, the action over the frames a capture in this order wrote: tiles as
-// (frame, view, slot) in capture order. Animations with no whole frame written get none.
+// Per animation of `animations` (its frames first..end), the action over the frames a capture
+// in this order wrote: tiles as (frame, view, slot) in capture order. Animations with no whole
+// frame written get none.
 struct ListedTile {
   int frame;
   int view;
   int slot;
 };
-std::vector<BuildAction> BuildActionsOf(const std::vector<ListedTile>& tiles, int views, int fps);
+std::vector<BuildAction> BuildActionsOf(
+    const std::vector<ListedTile>& tiles, int views, int fps,
+    std::span<const NamedAnimation> animations = kNamedAnimations);
 
 class TileListing {
  public:
