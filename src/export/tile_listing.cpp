@@ -104,12 +104,9 @@ bool TileListing::Finish(std::string* error) {
   return Write(actionsFile_, text, error);
 }
 
-bool TileListing::Commit(std::string* error) {
-  for (FileReplacement& file : pending_) {
-    if (!file.Commit(error)) return false;
-  }
+void TileListing::HandOver(FileSetReplacement& set) {
+  for (FileReplacement& file : pending_) set.Adopt(std::move(file));
   pending_.clear();
-  return true;
 }
 
 }  // namespace kelvo

@@ -54,8 +54,8 @@ class TileListing {
   void Add(const CapturedTile& tile, int frame, int view, uint8_t angle);
   // Writes both files under temporary names beside them.
   bool Finish(std::string* error);
-  // Renames them into place.
-  bool Commit(std::string* error);
+  // Hands them to the export's set of files, which puts them in place with the rest.
+  void HandOver(FileSetReplacement& set);
 
  private:
   bool Write(const std::string& path, const std::string& content, std::string* error);
