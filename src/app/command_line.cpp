@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
-    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --jobs N, --new DIR, "
+    "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --anchor ground|origin, --padding N, "
+    "--extrude, --rgba, --max-size N, --build-actions FILE, --views 5|7|8, --jobs N, --new DIR, "
     "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append, "
     "--local";
 
@@ -71,6 +72,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   bool headless = false;
   bool zoomGiven = false;
   bool fpsGiven = false;
+  bool anchorGiven = false;
+  const char* atlasOnly = nullptr;  // the last option given that shapes the atlases alone
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -162,6 +165,41 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
                     std::to_string(kMaxAnimationFps));
       }
       fpsGiven = true;
+    } else if (name == "--anchor") {
+      if (!takeValue()) return fail("--anchor needs ground or origin");
+      if (value == "ground") {
+        line.options.animations.anchor = AtlasAnchor::kGround;
+      } else if (value == "origin") {
+        line.options.animations.anchor = AtlasAnchor::kOrigin;
+      } else {
+        return fail("--anchor: '" + value + "' is neither ground nor origin");
+      }
+      anchorGiven = true;
+    } else if (name == "--padding") {
+      if (!takeValue()) return fail("--padding needs a number of pixels, e.g. --padding 2");
+      if (!ParseInt(value, 0, kMaxAtlasPadding, line.options.animations.padding)) {
+        return fail("--padding: '" + value + "' is not a number of pixels from 0 to " +
+                    std::to_string(kMaxAtlasPadding));
+      }
+      atlasOnly = "--padding";
+    } else if (name == "--extrude") {
+      if (!noValue()) return fail("--extrude takes no value");
+      line.options.animations.extrude = true;
+      atlasOnly = "--extrude";
+    } else if (name == "--rgba") {
+      if (!noValue()) return fail("--rgba takes no value");
+      line.options.animations.rgba = true;
+      atlasOnly = "--rgba";
+    } else if (name == "--max-size") {
+      if (!takeValue()) return fail("--max-size needs a number of pixels, e.g. --max-size 4096");
+      if (!ParseInt(value, kMinAtlasMaxSize, kMaxAtlasMaxSize, line.options.animations.maxSize)) {
+        return fail("--max-size: '" + value + "' is not a number of pixels from " +
+                    std::to_string(kMinAtlasMaxSize) + " to " + std::to_string(kMaxAtlasMaxSize));
+      }
+      atlasOnly = "--max-size";
+    } else if (name == "--build-actions") {
+      if (!takeValue() || value.empty()) return fail("--build-actions needs a file name");
+      line.options.buildActions = value;
     } else if (name == "--views") {
       int views = 0;
       if (!takeValue()) return fail("--views needs 5, 7 or 8");
@@ -230,10 +268,17 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   const bool editorRun = line.newDirectory.empty() && line.exportGltf.empty() &&
                          line.import.file.empty() &&
                          (arguments.empty() || !EqualsIgnoringCase(arguments[0], "-automake"));
-  if ((zoomGiven && shapesNothing) || (fpsGiven && shapesNothing && !editorRun)) {
-    return fail(std::string(zoomGiven ? "--zoom" : "--fps") +
-                " shapes the pictures of --atlas and --gif; give one of them too" +
-                (zoomGiven ? "" : " (or run the editor, whose playback it times)"));
+  if ((zoomGiven || anchorGiven) && shapesNothing) {
+    return fail(std::string(zoomGiven ? "--zoom" : "--anchor") +
+                " shapes the pictures of --atlas and --gif; give one of them too");
+  }
+  if (fpsGiven && shapesNothing && line.options.buildActions.empty() && !editorRun) {
+    return fail(
+        "--fps shapes the pictures of --atlas and --gif; give one of them too (or run the "
+        "editor, whose playback it times, or give --build-actions, whose delays it sets)");
+  }
+  if (atlasOnly != nullptr && !animations.atlas) {
+    return fail(std::string(atlasOnly) + " shapes the atlases of --atlas; give it too");
   }
 
   if (!line.newDirectory.empty() && !arguments.empty()) {
@@ -324,7 +369,8 @@ std::string UsageText() {
       "  DIR          the data directory (palette.dat, tiles014.art, actor.dat, defines.dat,\n"
       "               animat.dat and the 17 limb mesh files); default: the current directory\n"
       "  -automake    no banner and no editor: load the actor, export the sprites into the\n"
-      "               current directory (tiles000.ar_, then the ART file), and end\n"
+      "               current directory (tiles000.ar_, then the ART file with tiles.tsv,\n"
+      "               its tile listing), and end\n"
       "\n"
       "Options (anywhere on the command line; \"--\" ends them):\n"
       "  --help             show this text\n"
@@ -344,7 +390,18 @@ std::string UsageText() {
       "  --gif              export: also write per named animation and view a looping\n"
       "                     animated GIF into gif/ beside the ART file: gif/walking-3.gif\n"
       "  --zoom N           enlarge the atlases and GIFs N times, 1 to 8 (default 1)\n"
-      "  --fps N            frames per second of the atlases and GIFs, 1 to 50 (default 10)\n"
+      "  --fps N            frames per second of the editor's playback, the atlases, GIFs and\n"
+      "                     Build actions, 1 to 50 (default 10)\n"
+      "  --anchor A         the atlases' pivot, where the GIFs hold the actor: ground (default),\n"
+      "                     the ground under its standing feet, the same in every animation;\n"
+      "                     or origin, the point the ART tiles' offsets centre on\n"
+      "  --padding N        transparent atlas pixels between the cells, 0 to 64 (default 2)\n"
+      "  --extrude          repeat each atlas picture's edge pixels into half its padding\n"
+      "  --rgba             write RGBA atlas pictures (default: indexed, the game palette)\n"
+      "  --max-size N       no atlas picture wider or higher than N pixels (default 4096);\n"
+      "                     past it, more pages: atlas/walking-1.png with walking-1.json, ...\n"
+      "  --build-actions FILE  export: also write the Build engine `action` line of every\n"
+      "                     named animation into FILE (also for the editor's export)\n"
       "  --views N          views per frame at start, 5, 7 or 8 (default 8)\n"
       "  --jobs N           export: draw the pictures on N threads, 1 to 64 (default: one per\n"
       "                     core); the files are the same whatever N\n"

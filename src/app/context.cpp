@@ -33,6 +33,7 @@ ExportJob ExportJobOf(Context& context) {
           .summaryFullPath = !context.automakeMode,
           .modelView = &context.editor.modelView,
           .animations = context.options.animations,
+          .buildActions = context.options.buildActions,
           .dataDirectory = context.dataDirectory,
           .jobs = ExportJobs(context.options.jobs),
           .endSignal = [&platform = context.platform] { return platform.EndRequested(); }};

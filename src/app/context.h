@@ -26,8 +26,10 @@ struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
   int jobs = 0;              // --jobs N: the export's drawing threads; 0: one per core
-  // --atlas, --gif, --zoom N, --fps N (the editor's playback too)
+  // --atlas, --gif and what shapes them (--zoom, --fps, which times the editor's playback too,
+  // --anchor, --padding, --extrude, --rgba, --max-size)
   AnimationOutputs animations{};
+  std::string buildActions;  // --build-actions FILE: the Build engine `action` lines
 };
 
 struct Context {

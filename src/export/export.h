@@ -145,6 +145,17 @@ void CloseTileStream(TileWriter& writer, bool keep);
 // The --fps range of the atlases and previews (default kFramesPerSecond).
 constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
 constexpr int kMaxAnimationZoom = 8;
+// --padding: transparent atlas pixels between cells and around the edge.
+constexpr int kDefaultAtlasPadding = 2;
+constexpr int kMaxAtlasPadding = 64;
+// --max-size: no atlas page is wider or higher. 4096 is what most GPUs take.
+constexpr int kDefaultAtlasMaxSize = 4096;
+constexpr int kMinAtlasMaxSize = 64;
+constexpr int kMaxAtlasMaxSize = 65536;
+
+// The point of every picture the atlases' pivot names: the ground under the actor (the standing
+// pose's lowest point on its vertical axis), or the screen centre the ART tiles' offsets name.
+enum class AtlasAnchor { kGround, kOrigin };
 
 // Per named animation, beside the ART file: a sprite atlas with its JSON (atlas/) and one looping
 // GIF per view (gif/), their pictures enlarged zoom times.
@@ -153,6 +164,11 @@ struct AnimationOutputs {
   bool gif = false;
   int zoom = 1;
   int fps = kFramesPerSecond;
+  AtlasAnchor anchor = AtlasAnchor::kGround;
+  int padding = kDefaultAtlasPadding;  // in atlas pixels, after the zoom
+  bool extrude = false;  // each picture's edge pixels repeated into half the padding around it
+  bool rgba = false;     // RGBA atlas pictures instead of indexed ones
+  int maxSize = kDefaultAtlasMaxSize;
 };
 
 // What one export reads, draws with and reports to.
@@ -175,6 +191,8 @@ struct ExportJob {
   int streamWaitMs = kStreamWaitMs;
   // Atlases and previews per named animation: none unless asked for.
   AnimationOutputs animations{};
+  // Where the Build engine `action` lines go; empty: none.
+  std::string buildActions = {};
   // The model folder (empty, or ending in '/'): the ART file never replaces one of its files.
   std::string dataDirectory = {};
   // Threads drawing the pictures (each a frame's views at a time, with buffers of its own), this

@@ -13,6 +13,7 @@
 
 #include "export/animation_sheets.h"
 #include "export/export.h"
+#include "export/tile_listing.h"
 #include "export/tile_pictures.h"
 #include "model/file_formats.h"
 #include "platform/end_signals.h"
@@ -221,6 +222,33 @@ class PictureSource {
   std::atomic<bool> stop_ = false;
 };
 
+// The ground under the actor: across, its vertical axis, which no view's turn moves; down, per
+// view, the edge below the standing pose's lowest pixel, where its feet stand. Drawn in the job's
+// own buffers, which the export clears before it shows its first picture.
+void GroundAnchor(const ExportJob& job, const View& baseView, int& x, std::vector<int>& rows) {
+  const Vec3& at = baseView.position;
+  if (at.z < kNearPlane) return;  // the actor is not in front of the viewer
+  const int16_t axis[3] = {at.x, 0, at.z};
+  int16_t screen[2] = {};
+  ProjectPoints(axis, screen, 3, 1);
+  x = screen[0];
+  Gfx& gfx = job.drawing.gfx;
+  RenderWork& work = job.drawing.render;
+  PoseFrame(gfx, work, job.actor, kNamedAnimations.front().first, kAllLimbs);
+  CroppedPicture picture;
+  uint8_t spin = 0;
+  for (size_t view = 0; view < rows.size(); ++view) {
+    ClearFrameBuffer255(job.drawing.frame);
+    gfx.drawn = ScreenBox{};
+    View v = baseView;
+    v.gam = spin;
+    DrawPosedFrame(gfx, work, job.actor, job.textures, v, nullptr);
+    CropPicture(job.drawing.frame, gfx.drawn, picture);
+    if (picture.any) rows[view] = picture.box.maxY + 1;
+    spin = NextSpinAngle(spin, job.framesPerObject);
+  }
+}
+
 }  // namespace
 
 std::string StoppedExportMessage(int signal) {
@@ -288,6 +316,15 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   const View baseView{0, 0, 0,
                       job.modelView != nullptr ? *job.modelView
                                                : Vec3{0, settings.modelViewY, settings.modelViewZ}};
+  // The atlases' pivot and the previews' registration: the ground under the standing actor, or the
+  // tiles' own centre.
+  int anchorX = kScreenCentreX;
+  std::vector<int> anchorRows(static_cast<size_t>(framesPerObject), kScreenCentreY);
+  if ((job.animations.atlas || job.animations.gif) &&
+      job.animations.anchor == AtlasAnchor::kGround) {
+    GroundAnchor(job, baseView, anchorX, anchorRows);
+  }
+
   // The drawing threads start at once: their first frames are drawn while the working file is
   // taken and emptied.
   auto source = std::make_unique<PictureSource>(job, firstFrame, endFrame, baseView, job.jobs);
@@ -303,9 +340,12 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber, animations);
   pictures.StopOn(job.endSignal);
   if (!pictures.Begin(error)) return false;
-  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette, animations);
+  AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette, animations,
+                         anchorX, anchorRows);
   sheets.StopOn(job.endSignal);
   if (!sheets.Begin(error)) return false;
+  TileListing listing(output, job.buildActions, settings.firstTileNumber, framesPerObject,
+                      job.animations.fps, animations);
 
   // What one ART file's captures came to.
   struct Written {
@@ -357,7 +397,8 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
         if (written.firstSlot < 0) written.firstSlot = tile.slot;
         written.lastSlot = tile.slot;
         if (!pictures.Add(tile, frameBuffer, frame, view, slot.angles[view], error)) return false;
-        sheets.Add(tile, frame, view);
+        sheets.Add(tile, frame, view, slot.angles[view]);
+        listing.Add(tile, frame, view, slot.angles[view]);
       }
       from.Release(slot);
     }
@@ -382,6 +423,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
                                              job.jobs);
     RestartTileTables(writer, static_cast<int16_t>(customFirstTile));
     pictures.SetFirstTileNumber(static_cast<int16_t>(customFirstTile));
+    listing.SetFirstTileNumber(static_cast<int16_t>(customFirstTile));
     if (!capture(*source, kFrameCount, animations.FrameCount(), customWritten)) return false;
     if (!EndTileStream(writer, error)) return false;
     if (!PrepareArtFile(writer, customOutput, customArt, error)) return false;
@@ -400,10 +442,13 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
              where + ")");
   }
 
-  if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
+  if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error) || !listing.Finish(error)) {
+    return false;
+  }
   FileSetReplacement files;
   pictures.HandOver(files);
   if (!sheets.HandOver(files, error)) return false;
+  listing.HandOver(files);
   files.Adopt(std::move(art));
   if (custom) files.Adopt(std::move(customArt));
   if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {

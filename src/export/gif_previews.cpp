@@ -1,4 +1,5 @@
-// The animated previews: one looping GIF per animation and view, cut from the atlas's row.
+// The animated previews: one looping GIF per animation and view, cut from the atlas's row, each
+// frame stored as its picture's box.
 #include <vector>
 
 #include "export/animation_sheets.h"
@@ -16,18 +17,30 @@ bool AnimationSheets::WriteGifs(const NamedAnimation& animation, const Layout& l
     const int frames = layout.CellsInRow(view);
     if (frames == 0) continue;
     // Frame k is the atlas's cell of row `view`, column k, enlarged.
+    // A zoomed row repeats the one before it.
+    const uint8_t* last = nullptr;
     const GifRow row = [&](int frame, int y) {
       const size_t atlasY = static_cast<size_t>(view * layout.height + y / zoom);
-      EnlargeRow(atlas.data() + atlasY * atlasWidth + static_cast<size_t>(frame * layout.width),
-                 layout.width, zoom, line);
+      const uint8_t* source =
+          atlas.data() + atlasY * atlasWidth + static_cast<size_t>(frame * layout.width);
+      if (source != last) EnlargeRow(source, layout.width, zoom, line);
+      last = source;
       return line.data();
     };
     const std::string path =
         gifDirectory_ + "/" + LowerCaseName(animation) + "-" + std::to_string(view) + ".gif";
     std::string gif;
     std::string why;
+    // Each frame stored as its picture's box alone: the rest of the cell is clear anyway.
+    const GifFrameBox pictureBox = [&](int frame) {
+      const CapturedTile& t = layout.At(view, frame)->tile;
+      if (t.width == 0 || t.height == 0) return GifBox{};
+      return GifBox{(LeftOf(t) - layout.left) * zoom, (TopOf(t, view) - layout.top) * zoom,
+                    t.width * zoom, t.height * zoom};
+    };
     if (!EncodeAnimatedGif(layout.width * zoom, layout.height * zoom, frames, row, registers_,
-                           kBackgroundColour, FrameDelayCentiseconds(outputs_.fps), &gif, &why)) {
+                           kBackgroundColour, FrameDelayCentiseconds(outputs_.fps), &gif, &why,
+                           pictureBox)) {
       if (error) *error = path + ": " + why;
       return false;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "export/tile_listing.h"
 #include "model/animations.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
@@ -72,7 +73,7 @@ bool TilePictures::Begin(std::string* error) {
   }
   if (made) made_.push_back(directory_);
   pending_.clear();
-  listing_ = "tile\tslot\tframe\tlabel\tview\tangle\twidth\theight\tx_offset\ty_offset\n";
+  listing_ = TileListingHeader();
   placed_.clear();
   return true;
 }
@@ -83,10 +84,7 @@ bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int
   const int number = firstTileNumber_ + tile.slot;
   char label[40];
   animations_.FormatLabel(frame, label, sizeof label);
-  char line[160];
-  std::snprintf(line, sizeof line, "%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", number, tile.slot,
-                frame, label, view, angle, tile.width, tile.height, tile.xOffset, tile.yOffset);
-  listing_ += line;
+  listing_ += TileListingLine(tile, firstTileNumber_, frame, label, view, angle);
   placed_.push_back({tile, frame, view});
   if (tile.width == 0 || tile.height == 0) return true;  // nothing to show for an empty picture
 

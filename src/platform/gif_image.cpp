@@ -47,7 +47,8 @@ class GifEncoder {
 
 bool EncodeAnimatedGif(int width, int height, int frameCount, const GifRow& row,
                        const ColourRegisters& registers, int transparentIndex,
-                       int delayCentiseconds, std::string* gif, std::string* error) {
+                       int delayCentiseconds, std::string* gif, std::string* error,
+                       const GifFrameBox& box) {
   gif->clear();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -95,16 +96,28 @@ bool EncodeAnimatedGif(int width, int height, int frameCount, const GifRow& row,
   control.TransparentColor = transparent ? transparentIndex : NO_TRANSPARENT_COLOR;
   GifByteType controlBytes[4];
   const size_t controlSize = EGifGCBToExtension(&control, controlBytes);
+  GifPixelType blank = static_cast<GifPixelType>(transparent ? transparentIndex : 0);
   for (int frame = 0; frame < frameCount; ++frame) {
+    GifBox part{0, 0, width, height};
+    if (box) {
+      part = box(frame);
+      if (part.width <= 0 || part.height <= 0 || part.left < 0 || part.top < 0 ||
+          part.left + part.width > width || part.top + part.height > height) {
+        part = {0, 0, 0, 0};  // the one transparent pixel
+      }
+    }
+    const bool empty = part.width == 0;
     if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(controlSize),
                          controlBytes) != GIF_OK ||
-        EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) != GIF_OK) {
+        EGifPutImageDesc(file, part.left, part.top, empty ? 1 : part.width, empty ? 1 : part.height,
+                         false, nullptr) != GIF_OK) {
       return fail(encoder.Why());
     }
-    for (int y = 0; y < height; ++y) {
+    if (empty && EGifPutLine(file, &blank, 1) != GIF_OK) return fail(encoder.Why());
+    for (int y = part.top; y < part.top + part.height; ++y) {
       // giflib takes the row as writable but only reads it.
-      auto* line = const_cast<GifPixelType*>(row(frame, y));
-      if (EGifPutLine(file, line, width) != GIF_OK) return fail(encoder.Why());
+      auto* line = const_cast<GifPixelType*>(row(frame, y)) + part.left;
+      if (EGifPutLine(file, line, part.width) != GIF_OK) return fail(encoder.Why());
     }
   }
   if (!encoder.Close()) return fail(GifErrorString(encoder.error()));

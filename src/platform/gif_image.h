@@ -18,8 +18,19 @@ using GifRow = std::function<const uint8_t*(int frame, int y)>;
 // transparentIndex in 0..255 that colour is transparent, and each frame is cleared before the
 // next is drawn, so no frame shows through the next one's transparent pixels. False with `error`
 // saying why.
+// With `box`, each frame is stored as the part of the canvas the box gives for it (every pixel
+// outside it being transparentIndex): the same animation in fewer pixels. A box outside the
+// canvas or empty is stored as one transparent pixel in the corner.
+struct GifBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+using GifFrameBox = std::function<GifBox(int frame)>;
 bool EncodeAnimatedGif(int width, int height, int frameCount, const GifRow& row,
                        const ColourRegisters& registers, int transparentIndex,
-                       int delayCentiseconds, std::string* gif, std::string* error);
+                       int delayCentiseconds, std::string* gif, std::string* error,
+                       const GifFrameBox& box = nullptr);
 
 }  // namespace kelvo

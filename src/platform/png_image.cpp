@@ -1,6 +1,7 @@
 #include "platform/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -44,6 +45,13 @@ bool EncodeIndexedPng(int width, int height, const uint8_t* pixels,
 bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
                           const ColourRegisters& registers, int transparentIndex, std::string* png,
                           std::string* error) {
+  return EncodePngRows(width, height, row, registers, transparentIndex, PngPixels::kIndexed, png,
+                       error);
+}
+
+bool EncodePngRows(int width, int height, const PngRow& row, const ColourRegisters& registers,
+                   int transparentIndex, PngPixels pixels, std::string* png, std::string* error,
+                   PngPacking packing) {
   png->clear();
   if (width <= 0 || height <= 0) {
     if (error) *error = "cannot write an empty picture";
@@ -71,16 +79,41 @@ bool EncodeIndexedPngRows(int width, int height, const PngRow& row,
   volatile bool ok = false;
   if (setjmp(png_jmpbuf(writer)) == 0) {
     png_set_write_fn(writer, &output, OnPngWrite, OnPngFlush);
+    const bool rgba = pixels == PngPixels::kRgba;
     png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(writer, info, colours.data(), 256);
-    if (!alpha.empty()) {
-      png_set_tRNS(writer, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+                 rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!rgba) {
+      png_set_PLTE(writer, info, colours.data(), 256);
+      if (!alpha.empty()) {
+        png_set_tRNS(writer, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+      }
+    }
+    if (packing == PngPacking::kFast) {
+      png_set_compression_strategy(writer, Z_RLE);
+      png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     png_write_info(writer, info);
+    std::vector<png_byte> expanded(rgba ? static_cast<size_t>(width) * 4 : 0);
     for (int y = 0; y < height; ++y) {
-      png_write_row(writer, row(y));
+      const uint8_t* indices = row(y);
+      if (!rgba) {
+        png_write_row(writer, indices);
+        continue;
+      }
+      for (int x = 0; x < width; ++x) {
+        png_byte* out = &expanded[static_cast<size_t>(x) * 4];
+        if (indices[x] == transparentIndex) {
+          out[0] = out[1] = out[2] = out[3] = 0;
+        } else {
+          const png_color& c = colours[indices[x]];
+          out[0] = c.red;
+          out[1] = c.green;
+          out[2] = c.blue;
+          out[3] = 255;
+        }
+      }
+      png_write_row(writer, expanded.data());
     }
     png_write_end(writer, nullptr);
     ok = true;

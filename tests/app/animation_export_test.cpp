@@ -1,5 +1,5 @@
-// The atlases and previews from the editor's export key: written beside the ART file, while the
-// screen and the ART file stay what they are without them.
+// The atlases, previews and Build actions from the editor's export key: written beside the ART
+// file, while the screen and the ART file stay what they are without them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -35,7 +35,9 @@ TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlon
     const char* folder;
     std::vector<const char*> options;
   };
-  const Run runs[] = {{"plain", {}}, {"both", {"--atlas", "--gif", "--zoom", "2", "--fps=8"}}};
+  const Run runs[] = {
+      {"plain", {}},
+      {"both", {"--atlas", "--gif", "--zoom", "2", "--fps=8", "--build-actions", "acts.con"}}};
   for (const Run& run : runs) {
     const testing::ScopedWorkingDirectory cwd(dir / run.folder);
     std::vector<const char*> words = {"kelvo", "--keys",       "a E",     "--clock-step",
@@ -57,6 +59,13 @@ TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlon
   EXPECT_NE(ReadText(dir / "both/atlas/walking.json").find("\"duration\": 125"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "both/atlas/walking.png"));
   EXPECT_TRUE(fs::exists(dir / "both/gif/walking-7.gif"));
+  // The tile listing beside the ART file with every export; the actions when asked for.
+  EXPECT_FALSE(ReadText(dir / "plain/tiles.tsv").empty());
+  EXPECT_EQ(ReadText(dir / "both/tiles.tsv"), ReadText(dir / "plain/tiles.tsv"));
+  EXPECT_FALSE(fs::exists(dir / "plain/acts.con"));
+  EXPECT_NE(ReadText(dir / "both/acts.con").find("\naction WALKING 10 12 8 1 11\n"),
+            std::string::npos)
+      << "8 frames a second: 15 of 120ths, less a tic";
 }
 
 }  // namespace

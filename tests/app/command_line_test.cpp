@@ -141,6 +141,27 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.options.animations.zoom, 3);
   EXPECT_EQ(line.options.animations.fps, 12);
   EXPECT_EQ(line.dataDirectory, "D/");
+  // The atlases' own shape: the defaults, then each option.
+  EXPECT_EQ(line.options.animations.anchor, AtlasAnchor::kGround);
+  EXPECT_EQ(line.options.animations.padding, 2);
+  EXPECT_FALSE(line.options.animations.extrude);
+  EXPECT_FALSE(line.options.animations.rgba);
+  EXPECT_EQ(line.options.animations.maxSize, 4096);
+  EXPECT_TRUE(line.options.buildActions.empty());
+  ASSERT_TRUE(Parse({"--atlas", "--anchor", "origin", "--padding=0", "--extrude", "--rgba",
+                     "--max-size", "1024", "--build-actions", "a.con", "-automake"},
+                    line));
+  EXPECT_EQ(line.options.animations.anchor, AtlasAnchor::kOrigin);
+  EXPECT_EQ(line.options.animations.padding, 0);
+  EXPECT_TRUE(line.options.animations.extrude);
+  EXPECT_TRUE(line.options.animations.rgba);
+  EXPECT_EQ(line.options.animations.maxSize, 1024);
+  EXPECT_EQ(line.options.buildActions, "a.con");
+  // The actions alone, their delay from --fps.
+  ASSERT_TRUE(Parse({"--build-actions=x.con", "--fps", "15", "-automake"}, line));
+  EXPECT_EQ(line.options.buildActions, "x.con");
+  EXPECT_EQ(line.options.animations.fps, 15);
+  ASSERT_TRUE(Parse({"--gif", "--anchor=ground"}, line));
   // In the editor --fps times the playback as well.
   ASSERT_TRUE(Parse({"--fps", "4", "D"}, line));
   EXPECT_EQ(line.options.animations.fps, 4);
@@ -200,6 +221,21 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--atlas", "--fps", "2.5"}, "--fps: '2.5' is not"},
       // Alone they would shape nothing.
       {{"--zoom", "2"}, "--zoom shapes the pictures of --atlas and --gif; give one of them too"},
+      {{"--anchor", "origin"}, "--anchor shapes the pictures of --atlas and --gif"},
+      {{"--gif", "--padding", "4"}, "--padding shapes the atlases of --atlas; give it too"},
+      {{"--gif", "--extrude"}, "--extrude shapes the atlases of --atlas"},
+      {{"--rgba"}, "--rgba shapes the atlases of --atlas"},
+      {{"--max-size", "512"}, "--max-size shapes the atlases of --atlas"},
+      {{"--atlas", "--anchor", "feet"}, "--anchor: 'feet' is neither ground nor origin"},
+      {{"--atlas", "--anchor"}, "--anchor needs ground or origin"},
+      {{"--atlas", "--padding", "65"}, "--padding: '65' is not a number of pixels from 0 to 64"},
+      {{"--atlas", "--padding", "-1"}, "--padding: '-1' is not"},
+      {{"--atlas", "--max-size", "63"}, "--max-size: '63' is not a number of pixels from 64"},
+      {{"--atlas", "--max-size=4k"}, "--max-size: '4k' is not"},
+      {{"--atlas", "--extrude=2"}, "--extrude takes no value"},
+      {{"--atlas", "--rgba=yes"}, "--rgba takes no value"},
+      {{"--build-actions"}, "--build-actions needs a file name"},
+      {{"--build-actions="}, "--build-actions needs a file name"},
       {{"--png", "p", "--fps", "12", "-automake"},
        "--fps shapes the pictures of --atlas and --gif; give one of them too (or run the editor"},
       {{"--fps", "12", "--new", "D"}, "--fps shapes the pictures of --atlas and --gif"},

@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,9 @@ struct GifAnimation {
   std::vector<GraphicsControlBlock> controls;
 };
 
-// A GIF whose every frame covers the whole canvas, uninterlaced. False with `why` set otherwise.
+// An uninterlaced GIF in one colour table, every frame shown on a clear canvas (each disposed
+// to the background before the next): each frame as it is seen, the whole canvas, its pixels
+// outside the stored part the transparent colour. False with `why` set otherwise.
 inline bool ReadGif(const std::string& path, GifAnimation& animation, std::string* why) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -81,16 +84,25 @@ inline bool ReadGif(const std::string& path, GifAnimation& animation, std::strin
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& d = image.ImageDesc;
-    if (d.Left != 0 || d.Top != 0 || d.Width != gif->SWidth || d.Height != gif->SHeight ||
-        d.Interlace || d.ColorMap != nullptr) {
-      return fail("frame " + std::to_string(i) + " is not the whole canvas in the one colours");
+    if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > gif->SWidth ||
+        d.Top + d.Height > gif->SHeight || d.Interlace || d.ColorMap != nullptr) {
+      return fail("frame " + std::to_string(i) + " is not within the canvas in the one colours");
     }
-    animation.frames.emplace_back(image.RasterBits,
-                                  image.RasterBits + static_cast<size_t>(d.Width) * d.Height);
     GraphicsControlBlock control{};
     if (DGifSavedExtensionToGCB(gif, i, &control) != GIF_OK)
       return fail("frame " + std::to_string(i) + " has no graphics control");
     animation.controls.push_back(control);
+    if (control.TransparentColor == NO_TRANSPARENT_COLOR &&
+        (d.Width != gif->SWidth || d.Height != gif->SHeight)) {
+      return fail("frame " + std::to_string(i) + " is part of an opaque canvas");
+    }
+    std::vector<uint8_t> seen(static_cast<size_t>(gif->SWidth) * gif->SHeight,
+                              static_cast<uint8_t>(control.TransparentColor));
+    for (int y = 0; y < d.Height; ++y) {
+      std::copy_n(image.RasterBits + static_cast<size_t>(y) * d.Width, d.Width,
+                  seen.begin() + static_cast<ptrdiff_t>(d.Top + y) * gif->SWidth + d.Left);
+    }
+    animation.frames.push_back(std::move(seen));
     // The loop is the application block "NETSCAPE2.0" and its sub-block 1, count (0: for ever).
     for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
       const ExtensionBlock& name = image.ExtensionBlocks[b];

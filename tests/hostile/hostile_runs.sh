@@ -209,7 +209,9 @@ words() {
 pictures() {
   model "$work/S"
   sed -i 's/^End_export_frame.*/End_export_frame\t1/' "$work/S/actor.dat"  # standing alone
-  mkdir -p "$work/solo" && cd "$work/solo" && run -automake "$work/S" --png png --atlas --gif --zoom 8
+  # One page, however large: --max-size would split the atlas below the limit.
+  local one=(--atlas --gif --zoom 8 --max-size 16384)
+  mkdir -p "$work/solo" && cd "$work/solo" && run -automake "$work/S" --png png "${one[@]}"
   [ $status -eq 1 ] || fail "the zoomed export alone: status $status: $err"
   local largest=0 size f
   for f in tiles000.ar_ tiles020.art png/*; do
@@ -226,8 +228,8 @@ pictures() {
   rm -f tiles000.ar_
   local before
   before=$(find . -printf '%p %s\n' | sort)
-  out=$( (ulimit -f $limit && exec timeout 60 "$kelvo" -automake "$work/S" --png png --atlas --gif \
-    --zoom 8) </dev/null 2>"$work/err")
+  out=$( (ulimit -f $limit && exec timeout 60 "$kelvo" -automake "$work/S" --png png "${one[@]}") \
+    </dev/null 2>"$work/err")
   status=$?
   err=$(cat "$work/err")
   [ $status -eq 2 ] || fail "ulimit -f $limit for the atlas: status $status (153 is death by SIGXFSZ)"

@@ -19,6 +19,7 @@ struct PngPicture {
   std::vector<png_color> palette;
   std::vector<uint8_t> alpha;    // tRNS: the alpha of the first colours
   std::vector<uint8_t> indices;  // empty unless an 8-bit palette picture
+  std::vector<uint8_t> rgba;     // empty unless an 8-bit RGBA picture: 4 bytes a pixel
 };
 
 // Reads from an open file; the file is closed by the caller, outside the reach of libpng's
@@ -51,6 +52,11 @@ inline PngPicture ReadPngFrom(std::FILE* file) {
     picture.indices.resize(static_cast<size_t>(picture.width) * picture.height);
     for (int y = 0; y < picture.height; ++y) {
       png_read_row(png, picture.indices.data() + static_cast<size_t>(y) * picture.width, nullptr);
+    }
+  } else if (picture.colourType == PNG_COLOR_TYPE_RGB_ALPHA && picture.bitDepth == 8) {
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+    for (int y = 0; y < picture.height; ++y) {
+      png_read_row(png, picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4, nullptr);
     }
   }
   png_destroy_read_struct(&png, &info, nullptr);
