@@ -191,9 +191,7 @@ std::map<std::string, std::string> Files() {
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
     std::string shown = "<dir>";
     if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string content{std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>()};
+      const std::string content = testing::ReadWholeFile(entry.path());
       shown = std::to_string(content.size()) + " bytes, hash " +
               std::to_string(std::hash<std::string>{}(content));
     }
