@@ -47,41 +47,6 @@ stop_waiting() {
   release_lock
 }
 
-# Starts kelvo in the background in the current folder: $pid, output in $work/out and $work/err.
-start() {
-  : >"$work/out"
-  : >"$work/err"  # emptied here, so that nothing of the run before is taken for this one's
-  timeout 300 "$kelvo" "$@" </dev/null >>"$work/out" 2>>"$work/err" &
-  pid=$!
-}
-
-# Waits until the editor started by `start` shows its first picture (the banner is out and the
-# model is read), then a little more for the first keys.
-settle() {
-  local i
-  for i in $(seq 100); do
-    grep -q -- '------' "$work/out" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep "${1:-1}"
-}
-
-# Sends signal $1 to the run started by `start` and waits for it: $status and $err afterwards,
-# and $took, the seconds it took to end.
-stop_with() {
-  local i
-  for i in $(seq 50); do
-    pgrep -P "$pid" >/dev/null && break
-    sleep 0.1
-  done
-  local began=$SECONDS
-  pkill -"$1" -P "$pid" 2>/dev/null
-  wait "$pid"
-  status=$?
-  took=$((SECONDS - began))
-  err=$(cat "$work/err")
-}
-
 # Exports the model in folder $1 into folder $2: fails the test unless it ends with status 1.
 export_of() {
   mkdir -p "$2"
@@ -357,14 +322,18 @@ status() {
     fail "a failed save said: $err"
   diff -r "$sample" "$work/M" >/dev/null || fail "a failed save changed the model folder"
 
-  # A load that fails: animat.dat broken while the editor runs (on the real clock).
+  # A load that fails: animat.dat broken while the editor runs. Its export (E) waits for the
+  # working file, which the test holds, while the file is broken; the L after it reads it.
   model "$work/M"
-  start --keys "+3s L" "$work/M"
-  settle 0.2
+  mkdir -p "$work/held-export" && cd "$work/held-export" || exit 1
+  : >tiles000.ar_
+  hold tiles000.ar_
+  follow editor err timeout 300 "$kelvo" --keys "E L" --clock-step 10 "$work/M"
+  await editor "waiting for it"
   sed -i '2s/.*/HIP\t089,\t0,\t0/' "$work/M/animat.dat"
-  wait "$pid"
-  status=$?
-  err=$(cat "$work/err")
+  release_lock
+  finish editor
+  cd "$work" || exit 1
   [ $status -eq 2 ] || fail "a failed load: status $status: $err"
   [[ $err == *"not loaded: $work/M/animat.dat:"* ]] || fail "a failed load said: $err"
 
@@ -392,11 +361,11 @@ scripts() {
   # 128 KiB of a*10000: 160 million keys, typed as the run goes, in little memory.
   local huge
   huge=$(printf 'a*10000 %.0s' $(seq 16383))
-  start --keys "$huge" --clock-step 10 "$work/M"
-  settle 2
+  follow editor err timeout 300 "$kelvo" --keys "E $huge" --clock-step 10 "$work/M"
+  await editor "$edited"  # the script is read, and its keys are being typed
   local peak
-  peak=$(awk '/^VmHWM/ {print $2}' "/proc/$(pgrep -P "$pid")/status" 2>/dev/null)
-  stop_with TERM
+  peak=$(awk '/^VmHWM/ {print $2}' "/proc/$(pgrep -P "${followed_pid[editor]}")/status" 2>/dev/null)
+  finish editor TERM
   [ -n "$peak" ] || fail "the 128 KiB script: the run had ended: status $status: $err"
   [ "${peak:-0}" -lt 300000 ] || fail "the 128 KiB script: $peak kB in memory"
   [ $status -eq 1 ] || fail "the 128 KiB script: status $status: $err"

@@ -1,7 +1,8 @@
 # What the scripts that run the built kelvo as separate processes share. Source it with the
 # script's own arguments (WHAT SOURCE_DIR KELVO ...) after setting $runs_name: it sets $what,
 # $source, $kelvo and $sample, makes the working folder $work (each script removes it in its own
-# EXIT trap), points XDG_STATE_HOME into it, and defines fail, run, model and hidden.
+# EXIT trap), points XDG_STATE_HOME into it, and defines fail, run, model and hidden, and for runs
+# in the background follow, await and finish, hold_lock and release_lock.
 what=$1
 source=$(realpath "$2") kelvo=$(realpath "$3")
 sample=$source/data/sample
