@@ -16,6 +16,7 @@
 #include "../support/actor_builders.h"
 #include "../support/file_size_limit.h"
 #include "../support/hostile_files.h"
+#include "../support/notice_stream.h"
 #include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
@@ -458,15 +459,16 @@ TEST_F(ExportSpritesTest, AnExportWaitsForAnotherInTheSameDirectory) {
             "finish\n");
 
   pieces_.streamWaitMs = kStreamWaitMs;
-  pieces_.errors.str("");
-  std::thread finish([other] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::NoticeStream notices;
+  pieces_.errorsTo = &notices;
+  std::thread finish([other, &notices] {
+    notices.WaitFor("waiting for it to finish");
     ::close(other);  // the other export is done
   });
   const bool exported = ExportSprites(pieces_.Job(), &error);
   finish.join();
   EXPECT_TRUE(exported) << error;
-  EXPECT_NE(pieces_.errors.str().find("waiting for it to finish"), std::string::npos);
+  EXPECT_NE(notices.str().find("waiting for it to finish"), std::string::npos);
   EXPECT_EQ(Read("tiles020.art").size(), 4016u + Read("tiles000.ar_").size());
 }
 

@@ -51,7 +51,7 @@ struct ExportPieces {
             .drawing = {*frame, *video, *gfx, *render},
             .tiles = *tiles,
             .out = out,
-            .errors = errors,
+            .errors = errorsTo != nullptr ? *errorsTo : errors,
             .printSummary = printSummary,
             .streamWaitMs = streamWaitMs,
             .dataDirectory = dataDirectory};
@@ -74,6 +74,7 @@ struct ExportPieces {
   std::unique_ptr<TileWriter> tiles = std::make_unique<TileWriter>();
   std::ostringstream out;
   std::ostringstream errors;
+  std::ostream* errorsTo = nullptr;  // where the errors go instead, when set
 };
 
 }  // namespace kelvo::testing

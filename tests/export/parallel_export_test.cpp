@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "../../fuzz/fuzz_whole_checks.h"
+#include "../../fuzz/fuzz_export_checks.h"
 #include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
