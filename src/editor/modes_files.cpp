@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/commands.h"
+#include "model/animations.h"
 #include "model/files.h"
 
 namespace kelvo {

@@ -28,15 +28,6 @@ Json Rect(int x, int y, int w, int h) {
 
 }  // namespace
 
-int AnimationOfFrame(int frame) {
-  for (size_t i = 0; i < kNamedAnimations.size(); ++i) {
-    if (frame >= kNamedAnimations[i].first && frame < kNamedAnimations[i].end) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
 void EnlargeRow(const uint8_t* source, int width, int zoom, std::vector<uint8_t>& out) {
   out.resize(static_cast<size_t>(width) * static_cast<size_t>(zoom));
   for (int x = 0; x < width; ++x) {
@@ -164,7 +155,7 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
 
   const int zoom = outputs_.zoom;
   if (outputs_.atlas) {
-    const std::string stem = atlasDirectory_ + "/" + animation.name;
+    const std::string stem = atlasDirectory_ + "/" + LowerCaseName(animation);
     std::string png;
     std::string why;
     std::vector<uint8_t> line;
@@ -191,7 +182,7 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
     for (int row = 0; row < layout.views; ++row) {
       const int cells = layout.CellsInRow(row);
       if (cells == 0) continue;
-      const std::string tag = std::string(animation.name) + "-" + std::to_string(row);
+      const std::string tag = LowerCaseName(animation) + "-" + std::to_string(row);
       tags.push_back({{"name", tag},
                       {"from", frames.size()},
                       {"to", frames.size() + static_cast<size_t>(cells) - 1},
@@ -221,7 +212,7 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
                            {"meta",
                             {{"app", "kelvo"},
                              {"version", KELVO_VERSION},
-                             {"image", std::string(animation.name) + ".png"},
+                             {"image", LowerCaseName(animation) + ".png"},
                              {"format", "I8"},
                              {"size", {{"w", atlasWidth * zoom}, {"h", atlasHeight * zoom}}},
                              {"scale", std::to_string(zoom)},

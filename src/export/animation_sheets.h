@@ -10,30 +10,10 @@
 
 #include "export/export.h"
 #include "gfx/framebuffer.h"
+#include "model/animations.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
-
-// An animation the export knows by name: frames first..end-1.
-struct NamedAnimation {
-  const char* name;  // lower case, the start of its files' names
-  int first;
-  int end;
-};
-
-// STANDING 0, WALKING 1-12, DUCKING 13, CRAWLING 14-25, LJUMPING 26-37, RJUMPING 38-49; frames 50
-// and 51 belong to none.
-inline constexpr std::array<NamedAnimation, 6> kNamedAnimations = {{
-    {"standing", 0, 1},
-    {"walking", 1, 13},
-    {"ducking", 13, 14},
-    {"crawling", 14, 26},
-    {"ljumping", 26, 38},
-    {"rjumping", 38, 50},
-}};
-
-// Index into kNamedAnimations of the animation frame `frame` is in; -1 for none.
-int AnimationOfFrame(int frame);
 
 // Milliseconds per frame at `fps`, and the same in a GIF's hundredths of a second (the
 // milliseconds rounded to the nearest ten).

@@ -9,6 +9,7 @@
 
 #include "export/export.h"
 #include "model/actor.h"
+#include "model/animations.h"
 #include "model/file_formats.h"
 #include "platform/end_signals.h"
 #include "platform/error.h"

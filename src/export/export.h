@@ -12,6 +12,7 @@
 #include "gfx/descriptor.h"
 #include "gfx/framebuffer.h"
 #include "model/actor.h"
+#include "model/animations.h"
 #include "platform/file_replace.h"
 #include "platform/working_file.h"
 #include "render/render_actor.h"
@@ -121,8 +122,7 @@ std::string ArtOutputProblem(const std::string& name, const std::string& dataDir
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);
 
-// Frames per second of the atlases' durations and the previews' delays, unless --fps says.
-constexpr int kDefaultAnimationFps = 10;
+// The --fps range of the atlases and previews (default kFramesPerSecond).
 constexpr int kMaxAnimationFps = 50;  // a GIF delay is counted in hundredths: 2 is the least
 constexpr int kMaxAnimationZoom = 8;
 
@@ -132,7 +132,7 @@ struct AnimationOutputs {
   bool atlas = false;
   bool gif = false;
   int zoom = 1;
-  int fps = kDefaultAnimationFps;
+  int fps = kFramesPerSecond;
 };
 
 // What one export reads, draws with and reports to.

@@ -23,7 +23,7 @@ bool AnimationSheets::WriteGifs(const NamedAnimation& animation, const Layout& l
       return line.data();
     };
     const std::string path =
-        gifDirectory_ + "/" + animation.name + "-" + std::to_string(view) + ".gif";
+        gifDirectory_ + "/" + LowerCaseName(animation) + "-" + std::to_string(view) + ".gif";
     std::string gif;
     std::string why;
     if (!EncodeAnimatedGif(layout.width * zoom, layout.height * zoom, frames, row, registers_,

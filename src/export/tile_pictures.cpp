@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/animations.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
 #include "platform/png_image.h"

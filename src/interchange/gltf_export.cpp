@@ -215,7 +215,7 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
   model.asset.generator = "KELVO";
   {
     Value::Object kelvo;
-    kelvo["framesPerSecond"] = Value(kFramesPerSecond);
+    kelvo["framesPerSecond"] = Value(static_cast<double>(kFramesPerSecond));
     kelvo["metresPerRenderUnit"] = Value(kMetresPerRenderUnit);
     kelvo["modelUnitsPerMetre"] = Value(kModelUnitsPerMetre);
     Value::Object extras;
@@ -334,8 +334,8 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
     tinygltf::Animation animation;
     animation.name = named.name;
     std::vector<float> times;
-    for (int f = named.first; f <= named.last; ++f) {
-      times.push_back(static_cast<float>((f - named.first) / kFramesPerSecond));
+    for (int f = named.first; f < named.end; ++f) {
+      times.push_back(static_cast<float>(static_cast<double>(f - named.first) / kFramesPerSecond));
     }
     const int input = buffer.Floats(times, TINYGLTF_TYPE_SCALAR, 1, 0, true);
     auto addChannel = [&](int node, const char* path, const std::vector<float>& values, int type,
@@ -353,26 +353,26 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
     };
     for (int limb = 0; limb < kLimbCount; ++limb) {
       std::vector<float> rotations;
-      for (int f = named.first; f <= named.last; ++f) {
+      for (int f = named.first; f < named.end; ++f) {
         for (double c : PoseQuaternion(actor.pose[limb][f]))
           rotations.push_back(static_cast<float>(c));
       }
       addChannel(limb, "rotation", rotations, TINYGLTF_TYPE_VEC4, 4);
       std::vector<float> translations;
-      for (int f = named.first; f <= named.last; ++f) {
+      for (int f = named.first; f < named.end; ++f) {
         for (double c : LimbTranslation(*gfx, actor, limb, f)) {
           translations.push_back(static_cast<float>(c));
         }
       }
       addChannel(limb, "translation", translations, TINYGLTF_TYPE_VEC3, 3);
       std::vector<float> scales;
-      for (int f = named.first; f <= named.last; ++f) {
+      for (int f = named.first; f < named.end; ++f) {
         scales.insert(scales.end(), 3, static_cast<float>(LimbScale(*gfx, actor, limb, f)));
       }
       addChannel(limb, "scale", scales, TINYGLTF_TYPE_VEC3, 3);
     }
     Value::Object kelvo;
-    kelvo["frames"] = IntArray({named.first, named.last});
+    kelvo["frames"] = IntArray({named.first, named.end - 1});
     Value::Object extras;
     extras["kelvo"] = Value(std::move(kelvo));
     animation.extras = Value(std::move(extras));

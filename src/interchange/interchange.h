@@ -11,6 +11,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
 #include "model/actor.h"
+#include "model/animations.h"
 
 namespace kelvo {
 
@@ -18,23 +19,8 @@ namespace kelvo {
 // (a mesh file's coordinate, scaled by kPointScale when posed) is 5 mm.
 constexpr double kMetresPerRenderUnit = 0.001;
 constexpr double kModelUnitsPerMetre = 1.0 / (kPointScale * kMetresPerRenderUnit);  // 200
-// One animation frame lasts a tenth of a second in the exported animations.
-constexpr double kFramesPerSecond = 10.0;
 // The Actor's axes are the screen's (x right, y down, z away from the viewer); glTF's are x
 // right, y up, z toward the viewer: a half turn about x, (x, y, z) -> (x, -y, -z), both ways.
-
-// The named animations and the frames each takes, in order (the end frames included).
-struct NamedAnimation {
-  const char* name;
-  int first;
-  int last;
-};
-constexpr std::array<NamedAnimation, 6> kNamedAnimations = {{{"STANDING", 0, 0},
-                                                             {"WALKING", 1, 12},
-                                                             {"DUCKING", 13, 13},
-                                                             {"CRAWLING", 14, 25},
-                                                             {"LJUMPING", 26, 37},
-                                                             {"RJUMPING", 38, 49}}};
 
 // The Limb a user names: its display name, file label or mesh file name (with or without
 // ".dat"), in any letter case; -1 for none.

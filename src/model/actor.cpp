@@ -1,7 +1,5 @@
 #include "model/actor.h"
 
-#include <cstdio>
-
 namespace kelvo {
 
 const std::array<LimbInfo, kLimbCount> kLimbTable = {{
@@ -50,32 +48,6 @@ RenderDescriptor TexturedDescriptor(PolygonKind kind, TextureRef texture) {
   d.vertexCount = 4;
   d.entries = {0, 0, 64, 3, 64, 64, 6, 64, 0, 9, 0, 0, 0, 0, 64};
   return d;
-}
-
-FrameLabelParts FrameLabelOf(int frame) {
-  if (frame == 0) return {"STANDING", 0};
-  if (frame >= 1 && frame <= 12) return {"WALKING", frame};
-  if (frame == 13) return {"DUCKING", 0};
-  if (frame >= 14 && frame <= 25) return {"CRAWLING", frame - 13};
-  if (frame >= 26 && frame <= 36) return {"LJUMPING", frame - 25};
-  if (frame == 37) return {"LJUMPING (12) / LFALLING", 0};
-  if (frame >= 38 && frame <= 48) return {"RJUMPING", frame - 37};
-  if (frame == 49) return {"RJUMPING (12) / RFALLING", 0};
-  return {"UNUSED", 0};
-}
-
-char* FormatFrameLabel(int frame, char* out, int size) {
-  FrameLabelParts parts = FrameLabelOf(frame);
-  if (parts.number == 0) {
-    std::snprintf(out, static_cast<size_t>(size), "%s", parts.name);
-  } else {
-    std::snprintf(out, static_cast<size_t>(size), "%s (%i)", parts.name, parts.number);
-  }
-  return out;
-}
-
-bool IsAnimationStart(int frame) {
-  return frame == 0 || frame == 1 || frame == 13 || frame == 14 || frame == 26 || frame == 38;
 }
 
 }  // namespace kelvo

@@ -89,16 +89,4 @@ struct Actor {
 RenderDescriptor ShadedDescriptor(int pointCount, const std::array<uint8_t, kMaxPoints>& colours);
 RenderDescriptor TexturedDescriptor(PolygonKind kind, TextureRef texture);
 
-// Frame label as the editor shows it: "WALKING (3)", "DUCKING", "LJUMPING (12) / LFALLING".
-struct FrameLabelParts {
-  const char* name;
-  int number;  // 0 when the label has no number
-};
-FrameLabelParts FrameLabelOf(int frame);
-// Writes the formatted label ("%s" or "%s (%i)") into out; returns out.
-char* FormatFrameLabel(int frame, char* out, int size);
-
-// First frames of STANDING, WALKING, DUCKING, CRAWLING, LJUMPING, RJUMPING.
-bool IsAnimationStart(int frame);
-
 }  // namespace kelvo

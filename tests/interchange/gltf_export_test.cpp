@@ -78,7 +78,7 @@ TEST(GltfExport, EveryVertexOfEveryFrameStandsWhereKelvoPosesIt) {
       const NamedAnimation& named = kNamedAnimations[a];
       const tinygltf::Animation& animation = model.animations[a];
       EXPECT_EQ(animation.name, named.name);
-      for (int f = named.first; f <= named.last; ++f) {
+      for (int f = named.first; f < named.end; ++f) {
         const size_t key = static_cast<size_t>(f - named.first);
         // Every node's transform at this key: the node's own, then what the channels say.
         std::vector<std::vector<double>> t(kLimbCount), q(kLimbCount), s(kLimbCount);
@@ -91,7 +91,8 @@ TEST(GltfExport, EveryVertexOfEveryFrameStandsWhereKelvoPosesIt) {
           const tinygltf::AnimationSampler& sampler =
               animation.samplers[static_cast<size_t>(channel.sampler)];
           const float* times = Data<float>(model, sampler.input);
-          EXPECT_FLOAT_EQ(times[key], static_cast<float>(key / kFramesPerSecond));
+          EXPECT_FLOAT_EQ(times[key],
+                          static_cast<float>(static_cast<double>(key) / kFramesPerSecond));
           EXPECT_EQ(sampler.interpolation, "STEP");
           const float* out = Data<float>(model, sampler.output);
           const bool rotation = channel.target_path == "rotation";
