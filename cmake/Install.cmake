@@ -14,10 +14,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/sample/ DESTINATION share/kelvo/sam
 # between them holds where they are installed too.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/fidelity.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-# Documents still being written are installed once they exist.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/keys.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
+# Every document of docs/ (the README links them all), the guide's key list and the pictures.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "guide-shots.txt" PATTERN "kelvo.1")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/kelvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

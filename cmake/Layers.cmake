@@ -10,6 +10,7 @@ set(KELVO_USES_model gfx)
 set(KELVO_USES_render model)
 set(KELVO_USES_export render)
 set(KELVO_USES_editor render)
-# The meshes go in and out of the model's own tables; nothing of the export is needed.
-set(KELVO_USES_interchange model)
+# The meshes go in and out of the model's tables, a textured polygon's texture coordinates posed
+# as the renderer poses it; nothing of the export is needed.
+set(KELVO_USES_interchange render)
 set(KELVO_USES_app interchange editor export)

@@ -16,6 +16,7 @@
 #include "editor/history.h"
 #include "editor/key_map.h"
 #include "editor/session.h"
+#include "editor/watch.h"
 #include "fuzz_export_checks.h"
 
 namespace kelvo::fuzz {
@@ -88,6 +89,7 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
   *actor = SmallActor();
   EditorState editor;
   auto history = std::make_unique<History>();
+  WatchState watch;
   std::ostringstream errors;
   int32_t now = 100000;
   FuzzInput in(bytes);
@@ -106,6 +108,15 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
       Undo(session, *history);
     } else if (key.extended && key.code == key::kGreyPlus) {
       Redo(session, *history);
+    } else if (key.extended && key.code == key::kGreyMinus) {
+      // The keypad's minus stands for the keys of watching: the aids, playback, the jumps.
+      constexpr uint16_t kWatchKeys[] = {key::kF2, key::kF5, key::kF6, key::kCtrlPageDown,
+                                         key::kCtrlPageUp};
+      if (watch.playing) {
+        StopPlayback(watch);
+      } else {
+        HandleWatchKey(watch, session, KeyEvent{kWatchKeys[in.InRange(0, 4)], true, false});
+      }
     } else {
       HandleKeyWithHistory(session, *history, key);
     }
@@ -113,7 +124,11 @@ inline std::string CheckEditorKeys(std::string_view bytes) {
       return "after key " + std::to_string(keys) + ": " + problem;
     }
     if ((how & 0x80) != 0 || in.Remaining() == 0) {
-      DrawEditorScreen(editor, *actor, *pieces.textures, now, pieces.Get());
+      if (watch.playing) {
+        DrawPlaybackScreen(watch, editor, *actor, *pieces.textures, now, 10, pieces.Get());
+      } else {
+        DrawEditorScreen(editor, *actor, *pieces.textures, now, pieces.Get(), watch.aids);
+      }
     }
   }
   // Every step undone gives the actor the keys started from, exactly.

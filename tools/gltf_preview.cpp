@@ -91,12 +91,12 @@ std::vector<Mat> Pose(const tinygltf::Model& model, const Panel& panel) {
 void DrawPanel(const tinygltf::Model& model, const Panel& panel, int left, Canvas& canvas) {
   const std::vector<Mat> world = Pose(model, panel);
   const double turn = panel.turn * M_PI / 180;
-  // A camera 4.8 m in front of the actor, level with its middle (the Waist stands 0.3 m below
-  // its origin), 35 degree field of view.
+  // A camera 4.8 m in front of the actor, level with its middle (it stands on y = 0 and the
+  // sample is 2.27 m tall), 35 degree field of view.
   auto project = [&](const Vec3& p, double* sx, double* sy, double* sz) {
     const double x = std::cos(turn) * p[0] + std::sin(turn) * p[2];
     const double z = -std::sin(turn) * p[0] + std::cos(turn) * p[2];
-    const double y = p[1] + 0.2;
+    const double y = p[1] - 1.24;
     const double d = 4.8 - z;
     const double f = kHeight / 2 / std::tan(17.5 * M_PI / 180);
     *sx = left + kPanelWidth / 2.0 + x * f / d;

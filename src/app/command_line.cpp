@@ -11,6 +11,7 @@
 
 #include "app/new_actor.h"
 #include "export/export.h"
+#include "model/file_formats.h"
 #include "platform/key_script.h"
 
 namespace kelvo {
@@ -20,7 +21,8 @@ namespace {
 constexpr const char* kValidOptions =
     "--help, --version, --headless, --keys SCRIPT, --clock-step MS, --screenshot FILE, "
     "--scale N, --png DIR, --atlas, --gif, --zoom N, --fps N, --views 5|7|8, --jobs N, --new DIR, "
-    "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append";
+    "--export-gltf FILE, --import-mesh FILE, --limb NAME, --node NODE, --units S, --append, "
+    "--local";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -197,6 +199,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     } else if (name == "--append") {
       if (!noValue()) return fail("--append takes no value");
       line.import.append = true;
+    } else if (name == "--local") {
+      if (!noValue()) return fail("--local takes no value");
+      line.import.local = true;
     } else {
       return fail("unknown option '" + name + "'; the options are: " + kValidOptions);
     }
@@ -215,11 +220,17 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
     }
   }
 
-  // Both only shape the atlases and previews; alone they would silently do nothing.
+  // Both shape the atlases and previews, and --fps the editor's playback too; where they would
+  // shape nothing they would silently do nothing.
   const AnimationOutputs& animations = line.options.animations;
-  if ((zoomGiven || fpsGiven) && !animations.atlas && !animations.gif) {
+  const bool shapesNothing = !animations.atlas && !animations.gif;
+  const bool editorRun = line.newDirectory.empty() && line.exportGltf.empty() &&
+                         line.import.file.empty() &&
+                         (arguments.empty() || !EqualsIgnoringCase(arguments[0], "-automake"));
+  if ((zoomGiven && shapesNothing) || (fpsGiven && shapesNothing && !editorRun)) {
     return fail(std::string(zoomGiven ? "--zoom" : "--fps") +
-                " shapes the pictures of --atlas and --gif; give one of them too");
+                " shapes the pictures of --atlas and --gif; give one of them too" +
+                (zoomGiven ? "" : " (or run the editor, whose playback it times)"));
   }
 
   if (!line.newDirectory.empty() && !arguments.empty()) {
@@ -228,9 +239,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
   }
 
   const MeshImportRequest& import = line.import;
-  if (import.file.empty() &&
-      (!import.limb.empty() || !import.node.empty() || import.units || import.append)) {
-    return fail("--limb, --node, --units and --append go with --import-mesh FILE");
+  if (import.file.empty() && (!import.limb.empty() || !import.node.empty() || import.units ||
+                              import.append || import.local)) {
+    return fail("--limb, --node, --units, --append and --local go with --import-mesh FILE");
   }
   if (!import.file.empty() && import.limb.empty()) {
     return fail("--import-mesh FILE needs --limb NAME: the limb whose mesh it replaces");
@@ -269,13 +280,30 @@ std::vector<std::string> IgnoredWordWarnings(const CommandLine& line) {
 }
 
 std::string DataDirectoryProblem(const CommandLine& line) {
-  if (line.dataDirectory.empty()) return "";
   struct stat info {};
-  if (::stat(line.dataDirectory.c_str(), &info) == 0) return "";
-  const int number = errno;
-  if (number == ENOENT) return "no such directory: " + line.directoryWord + "; see --help";
-  if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
-  return line.directoryWord + ": " + std::strerror(number);
+  if (!line.dataDirectory.empty() && ::stat(line.dataDirectory.c_str(), &info) != 0) {
+    const int number = errno;
+    if (number == ENOENT) return "no such directory: " + line.directoryWord + "; see --help";
+    if (number == ENOTDIR) return "not a directory: " + line.directoryWord + "; see --help";
+    return line.directoryWord + ": " + std::strerror(number);
+  }
+  // A folder with no model at all gets the way to start one, not the first file it misses; one
+  // with part of a model gets the file it misses from the loaders.
+  bool none = true;
+  for (const char* name : {kActorFile, kDefinesFile, kAnimationFile, kPaletteFile, kTextureFile}) {
+    const std::string path = line.dataDirectory + name;
+    none = none && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  if (none) {
+    if (line.dataDirectory.empty()) {
+      return std::string("no model in the current directory (it has no ") + kActorFile +
+             "); start one with: kelvo --new mysoldier, then: kelvo mysoldier";
+    }
+    const std::string dir = ShellWord(line.directoryWord);
+    return "no model in " + line.directoryWord + " (it has no " + kActorFile +
+           "); start one with: kelvo --new " + dir + ", then: kelvo " + dir;
+  }
+  return "";
 }
 
 std::string UsageText() {
@@ -284,7 +312,8 @@ std::string UsageText() {
       "       kelvo [OPTIONS] -automake [DIR]\n"
       "       kelvo --new DIR\n"
       "       kelvo --export-gltf FILE [DIR]\n"
-      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append] [DIR]\n"
+      "       kelvo --import-mesh FILE --limb NAME [--node NODE] [--units S] [--append]\n"
+      "                          [--local] [DIR]\n"
       "\n"
       "Builds and animates one low-poly humanoid actor and exports its animation as sprite\n"
       "tiles into an ART tile file.\n"
@@ -324,13 +353,15 @@ std::string UsageText() {
       "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
       "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
       "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
-      "  --units S          import: model units per unit of FILE (default 200: a metre)\n"
+      "  --units S          import: model units per metre of FILE (default 200)\n"
       "  --append           import: add to the limb's polygons instead of replacing them\n"
+      "  --local            import: the node's own coordinates, without its placement\n"
       "\n";
   text +=
       "In the editor every action is one key; F1 shows them all (any other key closes the\n"
-      "help), Ctrl+Z undoes and Ctrl+Y redoes. The full reference card is keys.md in\n"
-      "PREFIX/share/doc/kelvo/ where KELVO is installed (docs/keys.md in its sources).\n"
+      "help), Ctrl+Z undoes and Ctrl+Y redoes; F5 plays the animation. The full reference\n"
+      "card is PREFIX/share/doc/kelvo/docs/keys.md where KELVO is installed (docs/keys.md\n"
+      "in its sources); guide.md beside it walks through a first character.\n"
       "\n";
   text += KeyScriptHelp();
   text +=

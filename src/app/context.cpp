@@ -44,11 +44,17 @@ bool ExportFromContext(Context& context, std::string* error) {
 
 void DrawEditorScreenOf(Context& context) {
   if (context.help.open) {
-    DrawHelpScreen(context.help, DrawingOf(context));
+    DrawHelpScreen(context.help, context.editor, context.actor, DrawingOf(context));
     return;
   }
-  DrawEditorScreen(context.editor, context.actor, context.textures, context.platform.Milliseconds(),
-                   DrawingOf(context));
+  const int32_t now = context.platform.Milliseconds();
+  if (context.watch.playing) {
+    DrawPlaybackScreen(context.watch, context.editor, context.actor, context.textures, now,
+                       context.options.animations.fps, DrawingOf(context));
+    return;
+  }
+  DrawEditorScreen(context.editor, context.actor, context.textures, now, DrawingOf(context),
+                   context.watch.aids);
 }
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
+#include "editor/watch.h"
 #include "export/export.h"
 #include "gfx/framebuffer.h"
 #include "gfx/gfx.h"
@@ -24,7 +25,7 @@ struct Options {
   std::string pngDirectory;  // --png DIR: also write every exported tile as a PNG
   int views = 8;             // --views 5|7|8
   int jobs = 0;              // --jobs N: the export's drawing threads; 0: one per core
-  // --atlas, --gif, --zoom N, --fps N
+  // --atlas, --gif, --zoom N, --fps N (the editor's playback too)
   AnimationOutputs animations{};
 };
 
@@ -45,8 +46,9 @@ struct Context {
   int endSignal = 0;    // the SIGTERM or SIGHUP the main loop ended on, 0 for none
 
   EditorState editor;
-  History history;  // undo and redo of the Actor
-  HelpState help;   // the key help, while it is up
+  History history;   // undo and redo of the Actor
+  HelpState help;    // the key help, while it is up
+  WatchState watch;  // playback, the onion skin and the info line
   Palette palette{};
   TextureBanks textures;
   bool texturesLoaded = false;  // false: tiles014.art could not be read, the textures are blank

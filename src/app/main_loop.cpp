@@ -41,6 +41,11 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
     HandleHelpKey(context.help, key);
     return;
   }
+  // So does playback: any key ends it and does nothing else.
+  if (context.watch.playing) {
+    StopPlayback(context.watch);
+    return;
+  }
   if (IsHelpKey(key)) {
     context.help = {.open = true, .page = 0};
     context.history.typingOpen = false;
@@ -59,7 +64,10 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   session.keepReplaced = [&context](const Actor& replaced) {
     return KeepUnsaved(context, replaced, "the model had unsaved changes before L read its files");
   };
-  if (IsUndoKey(key)) {
+  if (IsWatchKey(key)) {
+    context.history.typingOpen = false;
+    HandleWatchKey(context.watch, session, key);
+  } else if (IsUndoKey(key)) {
     Undo(session, context.history);
   } else if (IsRedoKey(key)) {
     Redo(session, context.history);

@@ -62,6 +62,7 @@ int ImportLimbMesh(const CommandLine& line, std::ostream& out, std::ostream& err
     out << "; " << report.coloursMapped << " colours mapped to " << report.paletteEntries
         << " palette entries (farthest " << distance << " of 441 in RGB)";
     if (report.clamped > 0) out << "; " << report.clamped << " coordinates held to -9999..9999";
+    if (report.placed) out << "; placed as the node stands in the file (--local: without)";
   }
   out << '\n';
   return 0;

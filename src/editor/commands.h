@@ -88,6 +88,9 @@ void NextMode(Session& s);       // r
 void PreviousMode(Session& s);   // R
 void NextFrame(Session& s);      // a
 void PreviousFrame(Session& s);  // A
+// The first frame of the next / previous animation, arriving as `a` does (Ctrl+PgDn, Ctrl+PgUp).
+void NextAnimation(Session& s);
+void PreviousAnimation(Session& s);
 void ViewsForward(Session& s);   // f: 5, 7, 8
 void ViewsBackward(Session& s);  // F: 8, 7, 5
 void SaveModel(Session& s);      // S s

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "model/animations.h"
+
 namespace kelvo {
 
 namespace {
@@ -72,7 +74,73 @@ void DrawPaletteStrip(FrameBuffer& frame) {
   }
 }
 
+// Every polygon in one flat colour over its own points, so a pose shows as a silhouette.
+class OnionLook : public ChooseLook {
+ public:
+  const RenderDescriptor& Choose(int, int, const RenderDescriptor& own) override {
+    look_ = RenderDescriptor{};
+    look_.kind = kFlatFill;
+    look_.flatColour = kOnionColour;
+    look_.vertexCount = own.vertexCount;
+    // The own descriptor's entries are kind - 2 words each, the point's place first.
+    const int stride = own.kind - 2;
+    if (stride < 1 || own.vertexCount < 0 || (own.vertexCount + 1) * stride > 15) {
+      look_.kind = 0;  // a descriptor the rasterizer would refuse: nothing is drawn
+      return look_;
+    }
+    for (int i = 0; i <= own.vertexCount; ++i) look_.entries[i] = own.entries[i * stride];
+    return look_;
+  }
+  void AfterDraw(int, int) override {}
+
+ private:
+  RenderDescriptor look_;
+};
+
+const char* ModeWord(const EditorState& editor) {
+  switch (editor.editMode) {
+    case kPositionView:
+      return editor.magnified ? "zoom" : "view";
+    case kPositionPoint:
+      return "point";
+    case kPositionAnim:
+      return "anim";
+    case kPositionPoly:
+      return "poly";
+    default:
+      return "limb";
+  }
+}
+
 }  // namespace
+
+int OnionFrameOf(int frame) {
+  const AnimationSpan span = AnimationSpanOf(frame);
+  if (span.end - span.first < 2) return -1;
+  return frame == span.first ? span.end - 1 : frame - 1;
+}
+
+std::string PlaceInAnimation(int frame) {
+  const AnimationSpan span = AnimationSpanOf(frame);
+  return std::string(span.name) + " " + std::to_string(frame - span.first + 1) + "/" +
+         std::to_string(span.end - span.first);
+}
+
+void ClearToBackground(const EditorState& editor, FrameBuffer& frame) {
+  if (editor.alternativeBackground) {
+    ClearFrameBuffer255(frame);
+  } else {
+    ClearFrameBuffer0(frame);
+  }
+}
+
+std::string InfoLineText(const EditorState& editor, const Actor& actor) {
+  std::string text = PlaceInAnimation(editor.currentFrame) + "  " + ModeWord(editor) + "  ";
+  if (editor.selectedPoint == kAngleRow) return text + "alp bet gam";
+  const int current = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
+  const bool shaded = current < 0 || actor.kinds[editor.currentLimb][current] == kShaded;
+  return text + "x y z" + (shaded ? " colour" : "");
+}
 
 const RenderDescriptor& EditorLook::Choose(int limb, int polygon, const RenderDescriptor& own) {
   const int current = editor_.currentLimb;
@@ -128,21 +196,23 @@ const char* ModeText(const EditorState& editor) {
 }
 
 void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBanks& textures,
-                      int32_t now, const Drawing& target) {
+                      int32_t now, const Drawing& target, const ScreenAids& aids) {
   FrameBuffer& frame = target.frame;
-  if (editor.alternativeBackground) {
-    ClearFrameBuffer255(frame);
-  } else {
-    ClearFrameBuffer0(frame);
-  }
+  ClearToBackground(editor, frame);
 
   Timers& timers = editor.timers;
 
   const Vec3& position = editor.magnified ? editor.magnifiedModelView : editor.modelView;
   const View view{editor.viewAngles.alp, editor.viewAngles.bet, editor.viewAngles.gam, position};
+  const LimbFilter filter = EditorLimbFilter(editor);
+  if (aids.onionSkin) {
+    if (const int behind = OnionFrameOf(editor.currentFrame); behind >= 0) {
+      OnionLook onion;
+      RenderActor(target.gfx, target.render, actor, textures, behind, view, filter, &onion);
+    }
+  }
   EditorLook look(editor, now);
-  RenderActor(target.gfx, target.render, actor, textures, editor.currentFrame, view,
-              EditorLimbFilter(editor), &look);
+  RenderActor(target.gfx, target.render, actor, textures, editor.currentFrame, view, filter, &look);
 
   const int limb = editor.currentLimb;
   const LimbInfo& info = kLimbTable[limb];
@@ -187,6 +257,10 @@ void DrawEditorScreen(EditorState& editor, const Actor& actor, const TextureBank
   }
 
   DrawPaletteStrip(frame);
+
+  if (aids.infoLine) {
+    DrawCasedText(frame, 0, kInfoLineY, InfoLineText(editor, actor).c_str(), kNameColour);
+  }
 
   const int current = CurrentPolygonSlot(editor, actor, PolygonReach::kInTables);
   if (current >= 0) {

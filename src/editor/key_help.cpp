@@ -87,7 +87,14 @@ constexpr HelpEntry kProgram[] = {
     {"F11 Alt+Enter", "full screen on / off"},
 };
 
-constexpr std::array<HelpGroup, 9> kGroups = {{
+constexpr HelpEntry kWatching[] = {
+    {"F5", "play the frame's animation; any key stops"},
+    {"F6", "onion skin: the frame before, dim, behind"},
+    {"F2", "info line: animation, mode, column names"},
+    {"Ctrl+PgDn Ctrl+PgUp", "first frame of the next / previous animation"},
+};
+
+constexpr std::array<HelpGroup, 10> kGroups = {{
     {"Moving around", kMoving},
     {"Positioning", kPositioning},
     {"Typing values", kTyping},
@@ -97,7 +104,79 @@ constexpr std::array<HelpGroup, 9> kGroups = {{
     {"Display", kDisplay},
     {"Files, export and quitting", kFiles},
     {"Undo, help and the window", kProgram},
+    {"Watching and finding your way", kWatching},
 }};
+
+// The key pages hold the groups before this one, laid out as they always were; the groups from
+// here on come on a page of their own among the topic pages.
+constexpr size_t kKeyPageGroups = 9;
+
+// The topic pages in words, laid out as the key pages are.
+constexpr HelpEntry kRowsAndColumns[] = {
+    {"rows 1-4", "points 0 to 3: x, y, z, colour (none when textured)"},
+    {"row 5", "its angles: alp, bet, gam"},
+};
+constexpr HelpEntry kTypingCells[] = {
+    {"arrows Tab", "choose the cell (in green)"},
+    {"0..9", "append the digit: Del first (on 116, 4 makes 1164: refused)"},
+    {"Backspace", "drop the last digit"},
+    {"-", "change the sign of x, y or z"},
+    {"limits", "points -9999..9999; angles (256 a turn) and colours 0..255"},
+};
+constexpr HelpEntry kTablePlaces[] = {
+    {"P p", "the table at the top or at y 138"},
+    {"V v Space", "the reference polygon's table, at y 60"},
+};
+constexpr HelpGroup kValueTablePage[] = {
+    {"Rows and columns", kRowsAndColumns},
+    {"Typing", kTypingCells},
+    {"Where", kTablePlaces},
+};
+
+constexpr HelpEntry kTurnByMode[] = {
+    {"limb anim", "the limb's pose in this frame"},
+    {"view zoom", "the view's angles, 4 a press"},
+    {"point poly", "the polygon's own angles"},
+};
+constexpr HelpEntry kMoveByMode[] = {
+    {"limb", "the limb's joint; the other side's joint mirrors it"},
+    {"view zoom", "where the view stands (zoom: the magnified view)"},
+    {"point", "the selected point, 5 a press"},
+    {"poly", "all the polygon's points, 5 a press"},
+    {"anim", "the frame's offset: the whole actor"},
+};
+constexpr HelpEntry kModesAndLock[] = {
+    {"r R", "next / previous mode"},
+    {"K k", "lock: in limb, point and poly the keys do nothing (\"locked\")"},
+};
+constexpr HelpGroup kShiftKeysPage[] = {
+    {"Turn: Shift+Ins PgUp End Home Del PgDn", kTurnByMode},
+    {"Move: Shift+arrows, { and }", kMoveByMode},
+    {"Modes and the lock", kModesAndLock},
+};
+
+constexpr HelpEntry kSaving[] = {
+    {"S s", "write defines.dat, animat.dat and the 17 mesh files"},
+    {"L l", "read them again"},
+};
+constexpr HelpEntry kExporting[] = {
+    {"E e",
+     "every frame from the model view into tiles020.art (named in actor.dat) in the "
+     "folder kelvo started in"},
+    {"f F", "views per frame (the message says frames per object)"},
+    {"options", "--png DIR --atlas --gif --views --zoom --fps"},
+};
+constexpr HelpEntry kUnsaved[] = {
+    {"Esc",
+     "keeps unsaved work in $XDG_STATE_HOME/kelvo (or beside the model, here, /tmp) "
+     "and says where"},
+    {"guide", "share/doc/kelvo/docs/guide.md"},
+};
+constexpr HelpGroup kFilesPage[] = {
+    {"Saving", kSaving},
+    {"Exporting", kExporting},
+    {"Unsaved work, and more", kUnsaved},
+};
 
 // Breaks `text` into lines of at most `width` characters at spaces.
 std::vector<std::string> Wrap(const std::string& text, size_t width) {
@@ -119,9 +198,9 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
   return lines;
 }
 
-std::vector<std::vector<HelpLine>> LayOut() {
+std::vector<std::vector<HelpLine>> LayOut(std::span<const HelpGroup> groups) {
   std::vector<std::vector<HelpLine>> pages(1);
-  for (const HelpGroup& group : kGroups) {
+  for (const HelpGroup& group : groups) {
     bool first = true;
     for (const HelpEntry& entry : group.entries) {
       std::vector<HelpLine> lines;
@@ -169,7 +248,24 @@ std::span<const HelpGroup> KeyHelpGroups() {
 }
 
 std::vector<std::vector<HelpLine>> HelpPages() {
-  return LayOut();
+  return LayOut(std::span(kGroups).first(kKeyPageGroups));
+}
+
+std::vector<TopicPage> TopicPages() {
+  std::vector<TopicPage> pages;
+  auto add = [&pages](const char* title, std::span<const HelpGroup> groups) {
+    for (auto& lines : LayOut(groups)) pages.push_back({title, TopicPage::kText, std::move(lines)});
+  };
+  add("KELVO keys: watching", std::span(kGroups).subspan(kKeyPageGroups));
+  pages.push_back({"KELVO colours", TopicPage::kColours, {}});
+  add("KELVO the value table", kValueTablePage);
+  add("KELVO Shift keys by mode", kShiftKeysPage);
+  add("KELVO files", kFilesPage);
+  return pages;
+}
+
+int HelpPageCount() {
+  return static_cast<int>(HelpPages().size() + TopicPages().size());
 }
 
 bool IsHelpKey(const KeyEvent& key) {
@@ -177,7 +273,7 @@ bool IsHelpKey(const KeyEvent& key) {
 }
 
 void HandleHelpKey(HelpState& help, const KeyEvent& key) {
-  const int count = static_cast<int>(HelpPages().size());
+  const int count = HelpPageCount();
   const bool next = key.extended && (key.code == key::kF1 || key.code == key::kPageDown ||
                                      key.code == key::kDown || key.code == key::kRight);
   const bool previous =

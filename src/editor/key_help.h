@@ -36,9 +36,22 @@ constexpr int kHelpColumns = 40;
 constexpr int kHelpKeyColumns = 11;  // the text starts in column 11
 constexpr int kHelpPageLines = 21;
 
-// The pages, each at most kHelpPageLines lines; a group's heading never ends a page, and a group
-// going on over a page break has its heading again.
+// The key pages, each at most kHelpPageLines lines; a group's heading never ends a page, and a
+// group going on over a page break has its heading again.
 std::vector<std::vector<HelpLine>> HelpPages();
+
+// The pages after the key pages: the keys for watching and finding one's place, then one page
+// each on the colours, the value table, what the Shift keys do in each mode, and the files.
+struct TopicPage {
+  enum Kind : uint8_t { kText, kColours };
+  std::string title;
+  Kind kind = kText;
+  std::vector<HelpLine> lines;  // kText
+};
+std::vector<TopicPage> TopicPages();
+
+// The key pages and the topic pages together, as F1 pages through them.
+int HelpPageCount();
 
 struct HelpState {
   bool open = false;
@@ -48,7 +61,8 @@ struct HelpState {
 bool IsHelpKey(const KeyEvent& key);  // F1
 
 // A key while the help is up: F1, PgDn, Down and Right show the next page, PgUp, Up and Left the
-// previous one (both wrap); any other key, Esc included, closes the help and does nothing else.
+// previous one (both wrap, over the key pages and the topic pages); any other key, Esc included,
+// closes the help and does nothing else.
 void HandleHelpKey(HelpState& help, const KeyEvent& key);
 
 }  // namespace kelvo

@@ -34,14 +34,18 @@ void EnterMode(Session& s, uint8_t mode) {
   PostMessage(s.editor, message, s.now);
 }
 
-// The frame stops at neither end: it wraps, as the previous frame of frame 0 is frame 51.
-void StepFrame(Session& s, int step) {
-  s.editor.currentFrame =
-      static_cast<int8_t>((s.editor.currentFrame + step + kFrameCount) % kFrameCount);
+// The frame and its label on the status line.
+void GoToFrame(Session& s, int frame) {
+  s.editor.currentFrame = static_cast<int8_t>(frame);
   char label[kStatusTextSize];
   SetMessageText(s.editor, slot::kFrameLabel,
                  FormatFrameLabel(s.editor.currentFrame, label, sizeof label));
   PostMessage(s.editor, slot::kFrameLabel, s.now);
+}
+
+// The frame stops at neither end: it wraps, as the previous frame of frame 0 is frame 51.
+void StepFrame(Session& s, int step) {
+  GoToFrame(s, (s.editor.currentFrame + step + kFrameCount) % kFrameCount);
 }
 
 void SetViews(Session& s, uint8_t views) {
@@ -77,6 +81,14 @@ void NextFrame(Session& s) {
 
 void PreviousFrame(Session& s) {
   StepFrame(s, -1);
+}
+
+void NextAnimation(Session& s) {
+  GoToFrame(s, NextAnimationStart(s.editor.currentFrame));
+}
+
+void PreviousAnimation(Session& s) {
+  GoToFrame(s, PreviousAnimationStart(s.editor.currentFrame));
 }
 
 void ViewsForward(Session& s) {

@@ -158,8 +158,9 @@ Value IntArray(std::initializer_list<int> values) {
 }
 
 // What a lossless way back needs of each Polygon, in slot order: kind, texture number, scale,
-// point count, the four stored points, the point colours and the own angles.
-Value PolygonExtras(const Actor& actor, int limb) {
+// point count, the four stored points, the point colours and the own angles; for a textured one
+// also the texture coordinates written, so that a reader can tell the mesh is still this one.
+Value PolygonExtras(const Actor& actor, int limb, const std::vector<PolygonUvs>& drawn) {
   Value::Array polygons;
   for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
     const Polygon& polygon = actor.polygons[limb][p];
@@ -181,17 +182,95 @@ Value PolygonExtras(const Actor& actor, int limb) {
         colours.emplace_back(static_cast<int>(look.entries[2 * k + 1]));
       }
       o["colours"] = Value(std::move(colours));
+    } else {
+      Value::Array uvs;
+      for (int k = 0; k < std::min<int>(polygon.pointCount, kMaxPoints); ++k) {
+        for (float c : drawn[static_cast<size_t>(p)][static_cast<size_t>(k)]) {
+          uvs.emplace_back(static_cast<double>(c));
+        }
+      }
+      o["uvs"] = Value(std::move(uvs));
     }
     o["angles"] = IntArray({polygon.alp, polygon.bet, polygon.gam});
     polygons.emplace_back(std::move(o));
   }
   Value::Object kelvo;
-  kelvo["limb"] = Value(kLimbTable[limb].fileLabel);
-  kelvo["meshFile"] = Value(kLimbTable[limb].meshFile);
   kelvo["polygons"] = Value(std::move(polygons));
   Value::Object extras;
+  // The model's own names for the Limb, beside the node's display name.
+  extras["limb"] = Value(std::string(kLimbTable[limb].fileLabel));
+  extras["meshFile"] = Value(std::string(kLimbTable[limb].meshFile));
   extras["kelvo"] = Value(std::move(kelvo));
   return Value(std::move(extras));
+}
+
+// One clip of frames first..end-1: every Limb's rotation, place and scale per frame, stepped,
+// the frame offset on the Waist. A closing key repeats the last frame at frames x frame time, so
+// the clip lasts as long as the atlases' and previews' loop and a looping player shows the last
+// frame for its full time too.
+void AddClip(tinygltf::Model& model, BufferBuilder& buffer, Gfx& gfx, const Actor& actor,
+             const std::string& name, int first, int end) {
+  tinygltf::Animation animation;
+  animation.name = name;
+  std::vector<int> frames;
+  std::vector<float> times;
+  for (int f = first; f < end; ++f) frames.push_back(f);
+  frames.push_back(end - 1);
+  for (size_t key = 0; key < frames.size(); ++key) {
+    times.push_back(static_cast<float>(static_cast<double>(key) / kFramesPerSecond));
+  }
+  const int input = buffer.Floats(times, TINYGLTF_TYPE_SCALAR, 1, 0, true);
+  auto addChannel = [&](int node, const char* path, const std::vector<float>& values, int type,
+                        int components) {
+    tinygltf::AnimationSampler sampler;
+    sampler.input = input;
+    sampler.output = buffer.Floats(values, type, components, 0, false);
+    sampler.interpolation = "STEP";
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = static_cast<int>(animation.samplers.size()) - 1;
+    channel.target_node = node;
+    channel.target_path = path;
+    animation.channels.push_back(channel);
+  };
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    std::vector<float> rotations, translations, scales;
+    for (int f : frames) {
+      for (double c : PoseQuaternion(actor.pose[limb][f]))
+        rotations.push_back(static_cast<float>(c));
+      for (double c : LimbTranslation(gfx, actor, limb, f)) {
+        translations.push_back(static_cast<float>(c));
+      }
+      scales.insert(scales.end(), 3, static_cast<float>(LimbScale(gfx, actor, limb, f)));
+    }
+    addChannel(limb, "rotation", rotations, TINYGLTF_TYPE_VEC4, 4);
+    addChannel(limb, "translation", translations, TINYGLTF_TYPE_VEC3, 3);
+    addChannel(limb, "scale", scales, TINYGLTF_TYPE_VEC3, 3);
+  }
+  Value::Object kelvo;
+  kelvo["frames"] = IntArray({first, end - 1});
+  Value::Object extras;
+  extras["kelvo"] = Value(std::move(kelvo));
+  animation.extras = Value(std::move(extras));
+  model.animations.push_back(animation);
+}
+
+// The height of the standing pose's lowest point (its feet) below the Waist's origin, in glTF's
+// metres: where the root node puts the ground.
+double GroundDepth(Gfx& gfx, RenderWork& work, const Actor& actor) {
+  int lowest = 0;
+  bool any = false;
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
+      PoseInActorSpace(gfx, work, actor, limb, p, 0);
+      for (int k = 0; k < std::min<int>(actor.polygons[limb][p].pointCount, kMaxPoints); ++k) {
+        const int y = work.points[static_cast<size_t>(3 * k + 1)];  // the Actor's y is down
+        lowest = any ? std::max(lowest, y) : y;
+        any = true;
+      }
+    }
+  }
+  return lowest * kMetresPerRenderUnit;
 }
 
 bool EndsWith(const std::string& text, std::string_view end) {
@@ -280,8 +359,10 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
     return index;
   };
 
-  // Nodes first, one per Limb in Limb order, so node i is Limb i.
-  model.nodes.resize(kLimbCount);
+  // Nodes first, one per Limb in Limb order, so node i is Limb i; then the root, which stands the
+  // Waist on the ground.
+  auto work = std::make_unique<RenderWork>();
+  model.nodes.resize(kLimbCount + 1);
   for (int limb = 0; limb < kLimbCount; ++limb) {
     tinygltf::Node& node = model.nodes[static_cast<size_t>(limb)];
     node.name = kLimbTable[limb].displayName;
@@ -290,13 +371,22 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
     node.scale.assign(3, LimbScale(*gfx, actor, limb, 0));
     const auto q = PoseQuaternion(actor.pose[limb][0]);
     node.rotation.assign(q.begin(), q.end());
-    node.extras = PolygonExtras(actor, limb);
+    // The texture coordinates the sprites draw, worked out once for the mesh and the extras.
+    std::vector<PolygonUvs> drawn(kMaxPolygons);
+    for (int p = 0; p < actor.polygonCount[limb] && p < kMaxPolygons; ++p) {
+      if (actor.descriptors[limb][p].kind == kTextureFill) {
+        drawn[static_cast<size_t>(p)] = DrawnTextureUvs(*gfx, *work, actor, limb, p);
+      }
+    }
+    node.extras = PolygonExtras(actor, limb, drawn);
     const LimbInfo& info = kLimbTable[limb];
     if (info.chainLength >= 2) {
       model.nodes[info.chain[1]].children.push_back(limb);
     }
 
-    const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, actor, palette, limb);
+    const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, actor, palette, limb, [&](int polygon) {
+      return drawn[static_cast<size_t>(polygon)];
+    });
     if (parts.empty()) continue;
     tinygltf::Mesh mesh;
     mesh.name = node.name;
@@ -305,6 +395,9 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
       primitive.mode = TINYGLTF_MODE_TRIANGLES;
       primitive.attributes["POSITION"] =
           buffer.Floats(part.positions, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+      // Clients that light every material (they do not read the unlit extension) need normals.
+      primitive.attributes["NORMAL"] =
+          buffer.Floats(part.normals, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
       if (part.kind == kShaded) {
         primitive.attributes["COLOR_0"] =
             buffer.Floats(part.colours, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
@@ -324,59 +417,16 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
   made.limbs = kLimbCount;
   tinygltf::Scene scene;
   scene.name = "KELVO actor";
-  scene.nodes.push_back(kWaist);
+  tinygltf::Node& root = model.nodes[kLimbCount];
+  root.name = kRootNodeName;
+  root.translation = {0.0, GroundDepth(*gfx, *work, actor), 0.0};
+  root.children.push_back(kWaist);
+  scene.nodes.push_back(kLimbCount);
   model.scenes.push_back(scene);
   model.defaultScene = 0;
 
-  // One animation per named animation: every Limb's rotation per frame, stepped, and the frame
-  // offset on the root (the Waist, whose node also carries its joint offset).
   for (const NamedAnimation& named : kNamedAnimations) {
-    tinygltf::Animation animation;
-    animation.name = named.name;
-    std::vector<float> times;
-    for (int f = named.first; f < named.end; ++f) {
-      times.push_back(static_cast<float>(static_cast<double>(f - named.first) / kFramesPerSecond));
-    }
-    const int input = buffer.Floats(times, TINYGLTF_TYPE_SCALAR, 1, 0, true);
-    auto addChannel = [&](int node, const char* path, const std::vector<float>& values, int type,
-                          int components) {
-      tinygltf::AnimationSampler sampler;
-      sampler.input = input;
-      sampler.output = buffer.Floats(values, type, components, 0, false);
-      sampler.interpolation = "STEP";
-      animation.samplers.push_back(sampler);
-      tinygltf::AnimationChannel channel;
-      channel.sampler = static_cast<int>(animation.samplers.size()) - 1;
-      channel.target_node = node;
-      channel.target_path = path;
-      animation.channels.push_back(channel);
-    };
-    for (int limb = 0; limb < kLimbCount; ++limb) {
-      std::vector<float> rotations;
-      for (int f = named.first; f < named.end; ++f) {
-        for (double c : PoseQuaternion(actor.pose[limb][f]))
-          rotations.push_back(static_cast<float>(c));
-      }
-      addChannel(limb, "rotation", rotations, TINYGLTF_TYPE_VEC4, 4);
-      std::vector<float> translations;
-      for (int f = named.first; f < named.end; ++f) {
-        for (double c : LimbTranslation(*gfx, actor, limb, f)) {
-          translations.push_back(static_cast<float>(c));
-        }
-      }
-      addChannel(limb, "translation", translations, TINYGLTF_TYPE_VEC3, 3);
-      std::vector<float> scales;
-      for (int f = named.first; f < named.end; ++f) {
-        scales.insert(scales.end(), 3, static_cast<float>(LimbScale(*gfx, actor, limb, f)));
-      }
-      addChannel(limb, "scale", scales, TINYGLTF_TYPE_VEC3, 3);
-    }
-    Value::Object kelvo;
-    kelvo["frames"] = IntArray({named.first, named.end - 1});
-    Value::Object extras;
-    extras["kelvo"] = Value(std::move(kelvo));
-    animation.extras = Value(std::move(extras));
-    model.animations.push_back(animation);
+    AddClip(model, buffer, *gfx, actor, LowerCaseName(named), named.first, named.end);
     ++made.animations;
   }
   model.buffers[0].data.resize((model.buffers[0].data.size() + 3) & ~size_t{3}, 0);

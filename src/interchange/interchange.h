@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,11 @@
 #include "gfx/gfx.h"
 #include "model/actor.h"
 #include "model/animations.h"
+#include "render/render_actor.h"
 
 namespace kelvo {
 
-// One render unit is a millimetre, so the sample soldier stands about 1.85 m tall; a model unit
+// One render unit is a millimetre, so the sample soldier stands 2.27 m tall; a model unit
 // (a mesh file's coordinate, scaled by kPointScale when posed) is 5 mm.
 constexpr double kMetresPerRenderUnit = 0.001;
 constexpr double kModelUnitsPerMetre = 1.0 / (kPointScale * kMetresPerRenderUnit);  // 200
@@ -31,18 +33,46 @@ struct MeshPart {
   int kind = kShaded;            // kShaded (per-vertex colours) or the texture's bank
   int texture = 0;               // 0..9 for textured parts
   std::vector<float> positions;  // x, y, z per vertex, glTF axes, metres
+  std::vector<float> normals;    // the Polygon's own, flat, on each of its vertices
   std::vector<float> colours;    // shaded parts: linear r, g, b per vertex
   std::vector<float> uvs;        // textured parts: u, v per vertex
   std::vector<uint16_t> indices;
 };
 
+// Texture coordinates (texture sides from point 0, u then v) of each point of a Polygon, by
+// its slot.
+using PolygonUvs = std::array<std::array<float, 2>, kMaxPoints>;
+using TextureUvSource = std::function<PolygonUvs(int polygon)>;
+
 // The triangles of a Limb's Polygons in the Limb's own frame, each Polygon turned by its own
-// angles as the renderer turns it; `gfx` needs its trig tables.
-std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette& palette, int limb);
+// angles as the renderer turns it; `gfx` needs its trig tables. A textured Polygon's texture
+// coordinates come from `uvs` (the export's: DrawnTextureUvs), or without it from the texture's
+// own plane, exactly.
+std::vector<MeshPart> BuildLimbMesh(Gfx& gfx, const Actor& actor, const Palette& palette, int limb,
+                                    const TextureUvSource& uvs = {});
+
+// The views the texture coordinates are measured from: a full turn of kUvViews at the settings'
+// model view, as the sprite export's default turn draws it.
+constexpr int kUvViews = 8;
+// A view sees a Polygon well when its face turns at most 60 degrees from the line of sight
+// (the cosine at least this).
+constexpr double kUvFacing = 0.5;
+
+// The texture coordinates (texture sides from point 0, u then v per point) that the sprites draw
+// on a textured Polygon. The renderer turns the texture's axes with the points, every product
+// rounded down, so the texture it draws is a little denser or sparser than the exact plane and
+// changes with frame and view. Each point's coordinates are those of its pixel, where its ray
+// meets the posed texture plane, averaged over every frame and every view that sees the Polygon
+// well; a Polygon no view sees well gets the exact plane's.
+PolygonUvs DrawnTextureUvs(Gfx& gfx, RenderWork& work, const Actor& actor, int limb, int polygon);
 
 // An sRGB byte as the linear value a glTF vertex colour holds, and back.
 double LinearFromSrgb(double srgb01);
 double SrgbFromLinear(double linear01);
+
+// The export's root node, after the Limbs' nodes: it carries the Waist so that the standing
+// pose's feet are at y = 0.
+constexpr const char* kRootNodeName = "Actor";
 
 // Export. FILE ending in .glb gives binary glTF, .gltf the text form with its buffer embedded;
 // any other ending is refused.
@@ -65,6 +95,7 @@ struct MeshImportRequest {
   std::string node;             // empty: the file's only mesh
   std::optional<double> units;  // model units per file unit; default kModelUnitsPerMetre
   bool append = false;
+  bool local = false;  // the node's own coordinates, without its (and its parents') placement
 };
 struct MeshImportReport {
   int limb = -1;
@@ -77,6 +108,7 @@ struct MeshImportReport {
   double largestDistance = 0;  // of a mapped colour from its palette entry
   int clamped = 0;             // coordinates held to -9999..9999
   bool exact = false;          // taken from KELVO's own extras
+  bool placed = false;         // the node's placement in the file was applied
   std::vector<std::string> notes;
 };
 // Reads FILE, turns its mesh into the Limb's polygons and replaces (or, with append, extends)

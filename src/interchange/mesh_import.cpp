@@ -9,9 +9,12 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "interchange/assimp_io.h"
 #include "interchange/interchange.h"
+#include "interchange/mesh_match.h"
 #include "model/file_formats.h"
 #include "model/files.h"
 #include "platform/error.h"
@@ -158,36 +161,23 @@ bool PolygonsFromExtras(const tinygltf::Value& extras, std::vector<NewPolygon>* 
   return out->size() <= static_cast<size_t>(kMaxPolygons) * 4;
 }
 
-// The float data of an accessor, checked against its buffer: false for anything out of bounds
-// or of another kind.
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>* out) {
-  if (index < 0 || static_cast<size_t>(index) >= model.accessors.size()) return false;
-  const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(index)];
-  if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.sparse.isSparse ||
-      tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type)) != components ||
-      a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size()) {
-    return false;
-  }
-  const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(a.bufferView)];
-  if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size()) return false;
-  const std::vector<unsigned char>& data = model.buffers[static_cast<size_t>(view.buffer)].data;
-  const size_t element = sizeof(float) * static_cast<size_t>(components);
-  const size_t stride = view.byteStride != 0 ? view.byteStride : element;
-  if (a.count > data.size() || view.byteOffset > data.size() ||
-      view.byteLength > data.size() - view.byteOffset || a.byteOffset > view.byteLength) {
-    return false;
-  }
-  if (a.count > 0 && (a.count - 1) * stride + element > view.byteLength - a.byteOffset)
-    return false;
-  out->resize(a.count * static_cast<size_t>(components));
-  for (size_t i = 0; i < a.count; ++i) {
-    std::memcpy(out->data() + i * static_cast<size_t>(components),
-                data.data() + view.byteOffset + a.byteOffset + i * stride, element);
-  }
-  return true;
-}
+// kChanged: KELVO's own node, changed since: its mesh is in the limb's own frame.
+enum class ExtrasOutcome { kTaken, kNone, kChanged, kFailed };
 
-enum class ExtrasOutcome { kTaken, kNone, kFailed };
+// The texture coordinates of each of `count` Polygons as the extras keep them; the texture
+// plane's own (zeros) where they are missing, which no written mesh matches.
+std::vector<PolygonUvs> UvsFromExtras(const tinygltf::Value& extras, size_t count) {
+  std::vector<PolygonUvs> out(count);
+  const tinygltf::Value& list = extras.Get("kelvo").Get("polygons");
+  for (size_t i = 0; i < count && list.IsArray() && i < list.ArrayLen(); ++i) {
+    const tinygltf::Value& uvs = list.Get(static_cast<int>(i)).Get("uvs");
+    for (size_t j = 0; uvs.IsArray() && j < uvs.ArrayLen() && j < 2 * kMaxPoints; ++j) {
+      const tinygltf::Value& v = uvs.Get(static_cast<int>(j));
+      if (v.IsNumber()) out[i][j / 2][j % 2] = static_cast<float>(v.GetNumberAsDouble());
+    }
+  }
+  return out;
+}
 
 // KELVO's own extras, when the chosen node has them and its mesh is still the one they describe
 // (a mesh changed in a modeller since is converted from its faces instead, with a note).
@@ -248,24 +238,20 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
     actor->polygons[0][p] = (*polygons)[p].polygon;
     actor->descriptors[0][p] = (*polygons)[p].descriptor;
   }
-  const std::vector<MeshPart> parts = BuildLimbMesh(*gfx, *actor, palette, 0);
+  // The texture coordinates written, which depend on the whole actor's poses, are in the extras.
+  const std::vector<PolygonUvs> written = UvsFromExtras(node.extras, count);
+  const std::vector<MeshPart> parts = BuildLimbMesh(
+      *gfx, *actor, palette, 0, [&](int p) { return written[static_cast<size_t>(p)]; });
   bool same = polygons->size() <= static_cast<size_t>(kMaxPolygons);
   if (same && node.mesh < 0) same = parts.empty();
-  if (same && node.mesh >= 0) {
-    const tinygltf::Mesh& mesh = model.meshes[static_cast<size_t>(node.mesh)];
-    same = mesh.primitives.size() == parts.size();
-    for (size_t i = 0; same && i < parts.size(); ++i) {
-      auto it = mesh.primitives[i].attributes.find("POSITION");
-      std::vector<float> positions;
-      same = it != mesh.primitives[i].attributes.end() &&
-             ReadFloats(model, it->second, 3, &positions) && positions == parts[i].positions;
-    }
+  if (same && node.mesh >= 0 && static_cast<size_t>(node.mesh) < model.meshes.size()) {
+    same = MeshHoldsParts(model, model.meshes[static_cast<size_t>(node.mesh)], parts);
   }
   if (!same) {
     report->notes.push_back("node '" + node.name +
-                            "' was changed since KELVO wrote it; its faces are converted and its "
-                            "KELVO extras left aside");
-    return ExtrasOutcome::kNone;
+                            "' was changed since KELVO wrote it; its faces are converted in the "
+                            "limb's own coordinates and its KELVO extras left aside");
+    return ExtrasOutcome::kChanged;
   }
   report->exact = true;
   return ExtrasOutcome::kTaken;
@@ -330,41 +316,123 @@ NewPolygon ShadedPolygon(const std::vector<Corner>& corners) {
   return p;
 }
 
-// Two triangles in a row that share an edge (in opposite directions) and make a flat, convex
-// quad become that quad.
+// Two triangles that share an edge (in opposite directions) and make a flat, convex quad become
+// that quad, in the first one's place. Corners are compared by their position in model units
+// (and colour), so triangles that come with vertices of their own, as Collada's do, pair as
+// well; the next triangle in the file is tried first, then any later one across an edge.
 std::vector<std::vector<Corner>> PairTriangles(std::vector<std::vector<Corner>> faces) {
-  std::vector<std::vector<Corner>> out;
-  for (size_t i = 0; i < faces.size(); ++i) {
-    if (faces[i].size() == 3 && i + 1 < faces.size() && faces[i + 1].size() == 3) {
-      const auto& t1 = faces[i];
-      const auto& t2 = faces[i + 1];
-      bool merged = false;
-      for (int e = 0; e < 3 && !merged; ++e) {
-        const Corner& p = t1[static_cast<size_t>((e + 1) % 3)];
-        const Corner& q = t1[static_cast<size_t>((e + 2) % 3)];
-        for (int f = 0; f < 3 && !merged; ++f) {
-          if (t2[static_cast<size_t>(f)] == q && t2[static_cast<size_t>((f + 1) % 3)] == p) {
-            std::vector<Corner> quad = {t1[static_cast<size_t>(e)], p,
-                                        t2[static_cast<size_t>((f + 2) % 3)], q};
-            // From the first triangle's first corner, as the file lists it.
-            constexpr std::array<int, 3> kFirstCorner = {0, 3, 1};  // where t1[0] is in `quad`
-            std::rotate(quad.begin(), quad.begin() + kFirstCorner[static_cast<size_t>(e)],
-                        quad.end());
-            if (FlatAndConvex(quad)) {
-              out.push_back(quad);
-              merged = true;
-            }
-          }
+  constexpr size_t kPairTries = 4;
+  using Key = std::tuple<IntPoint, uint8_t>;
+  auto key = [](const Corner& c) { return Key(c.point, c.colour); };
+  struct Owners {
+    std::vector<size_t> triangles;  // in file order
+    size_t next = 0;                // those before it are taken or already passed
+  };
+  std::map<std::pair<Key, Key>, Owners> edgeOwners;  // by directed edge
+  // More faces than two a polygon make too many polygons however they pair: the refusal needs
+  // no more than the pairs in a row, and a huge file no map of its edges.
+  const bool acrossTheFile = faces.size() <= 2 * static_cast<size_t>(kMaxPolygons);
+  for (size_t i = 0; i < faces.size() && acrossTheFile; ++i) {
+    if (faces[i].size() != 3) continue;
+    for (size_t e = 0; e < 3; ++e) {
+      edgeOwners[{key(faces[i][e]), key(faces[i][(e + 1) % 3])}].triangles.push_back(i);
+    }
+  }
+  // The quad of triangles i and j when they make one, from i's first corner.
+  auto quadOf = [&](size_t i, size_t j) -> std::optional<std::vector<Corner>> {
+    const auto& t1 = faces[i];
+    const auto& t2 = faces[j];
+    for (size_t e = 0; e < 3; ++e) {
+      const Corner& p = t1[(e + 1) % 3];
+      const Corner& q = t1[(e + 2) % 3];
+      for (size_t f = 0; f < 3; ++f) {
+        if (t2[f] == q && t2[(f + 1) % 3] == p) {
+          std::vector<Corner> quad = {t1[e], p, t2[(f + 2) % 3], q};
+          constexpr std::array<int, 3> kFirstCorner = {0, 3, 1};  // where t1[0] is in `quad`
+          std::rotate(quad.begin(), quad.begin() + kFirstCorner[e], quad.end());
+          if (FlatAndConvex(quad)) return quad;
         }
       }
-      if (merged) {
-        ++i;
-        continue;
+    }
+    return std::nullopt;
+  };
+  std::vector<bool> taken(faces.size(), false);
+  std::vector<std::vector<Corner>> out;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (taken[i]) continue;
+    taken[i] = true;
+    std::optional<std::vector<Corner>> quad;
+    if (faces[i].size() == 3) {
+      if (i + 1 < faces.size() && !taken[i + 1] && faces[i + 1].size() == 3) {
+        quad = quadOf(i, i + 1);
+        if (quad) taken[i + 1] = true;
+      }
+      for (size_t e = 0; e < 3 && !quad; ++e) {
+        const auto found = edgeOwners.find({key(faces[i][(e + 1) % 3]), key(faces[i][e])});
+        if (found == edgeOwners.end()) continue;
+        Owners& owners = found->second;
+        const std::vector<size_t>& list = owners.triangles;
+        while (owners.next < list.size() && (list[owners.next] <= i || taken[list[owners.next]])) {
+          ++owners.next;
+        }
+        // A few tries an edge: a file of many triangles on one edge must not take n x n.
+        for (size_t k = owners.next; k < list.size() && k < owners.next + kPairTries && !quad;
+             ++k) {
+          if (taken[list[k]]) continue;
+          quad = quadOf(i, list[k]);
+          if (quad) taken[list[k]] = true;
+        }
       }
     }
-    out.push_back(faces[i]);
+    out.push_back(quad ? *quad : faces[i]);
   }
   return out;
+}
+
+// A file's axes and unit as a transform into glTF's (+Y up, +Z the front, +X right) and metres:
+// an FBX file's settings; PLY and STL, which state none, +Z up and -Y the front, as modellers and
+// printing tools write them; identity for the rest, which are +Y up. FBX settings out of range
+// are left aside with a note.
+aiMatrix4x4 FileAxesAndUnit(const aiScene& scene, const std::string& file,
+                            MeshImportReport* report) {
+  aiMatrix4x4 m;
+  const std::string lower = Lower(file);
+  if (lower.ends_with(".ply") || lower.ends_with(".stl")) {
+    m.b2 = 0;
+    m.b3 = 1;  // y' = z
+    m.c2 = -1;
+    m.c3 = 0;  // z' = -y
+    return m;
+  }
+  const aiMetadata* meta = scene.mMetaData;
+  int32_t up = 0, upSign = 0, front = 0, frontSign = 0, coord = 0, coordSign = 0;
+  if (meta == nullptr || !meta->Get("UpAxis", up) || !meta->Get("UpAxisSign", upSign) ||
+      !meta->Get("FrontAxis", front) || !meta->Get("FrontAxisSign", frontSign) ||
+      !meta->Get("CoordAxis", coord) || !meta->Get("CoordAxisSign", coordSign)) {
+    return m;
+  }
+  double unit = 1.0;  // centimetres per file unit
+  float unitFloat = 0;
+  if (!meta->Get("UnitScaleFactor", unit) && meta->Get("UnitScaleFactor", unitFloat)) {
+    unit = unitFloat;
+  }
+  auto axis = [](int32_t a) { return a >= 0 && a <= 2; };
+  auto sign = [](int32_t s) { return s == 1 || s == -1; };
+  if (!axis(up) || !axis(front) || !axis(coord) || up == front || up == coord || front == coord ||
+      !sign(upSign) || !sign(frontSign) || !sign(coordSign) || !(unit > 0) ||
+      !std::isfinite(unit)) {
+    report->notes.push_back("the file's axis and unit settings are not valid and were left aside");
+    return m;
+  }
+  // Row r of the turn takes the file's axis that becomes glTF's x, y or z.
+  const float scale = static_cast<float>(unit / 100.0);
+  for (unsigned r = 0; r < 3; ++r) {
+    for (unsigned c = 0; c < 3; ++c) m[r][c] = 0;
+  }
+  m[0][static_cast<unsigned>(coord)] = static_cast<float>(coordSign) * scale;
+  m[1][static_cast<unsigned>(up)] = static_cast<float>(upSign) * scale;
+  m[2][static_cast<unsigned>(front)] = static_cast<float>(frontSign) * scale;
+  return m;
 }
 
 bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palette,
@@ -385,26 +453,45 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
     return Fail(error, why);
   }
   std::vector<const aiNode*> nodes;
+  std::vector<aiMatrix4x4> placements;  // each node's world transform: its own and its parents'
   std::vector<std::string> names;
-  std::vector<const aiNode*> stack = {scene->mRootNode};
+  std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack = {{scene->mRootNode, aiMatrix4x4()}};
   while (!stack.empty()) {
-    const aiNode* node = stack.back();
+    const auto [node, parent] = stack.back();
     stack.pop_back();
     if (node == nullptr) continue;
+    const aiMatrix4x4 world = parent * node->mTransformation;
     if (node->mNumMeshes > 0) {
       nodes.push_back(node);
+      placements.push_back(world);
       names.emplace_back(node->mName.C_Str());
     }
-    for (unsigned i = node->mNumChildren; i > 0; --i) stack.push_back(node->mChildren[i - 1]);
+    for (unsigned i = node->mNumChildren; i > 0; --i) {
+      stack.emplace_back(node->mChildren[i - 1], world);
+    }
   }
   const int chosen = SelectNode(names, request, error);
   if (chosen < 0) return false;
   const aiNode* node = nodes[static_cast<size_t>(chosen)];
-  // glTF holds linear colours; the other formats the colours as shown.
-  const bool linear = IsGltfName(request.file);
+  // The file's own axes and unit: an FBX file's settings, or a Collada file's, which its reader
+  // puts on the root node. With --local, only they are applied, not the node's placement.
+  const bool collada = Lower(request.file).ends_with(".dae");
+  aiMatrix4x4 transform = collada ? aiMatrix4x4() : FileAxesAndUnit(*scene, request.file, report);
+  if (!request.local) {
+    transform = transform * placements[static_cast<size_t>(chosen)];
+  } else if (collada && node != scene->mRootNode) {
+    transform = scene->mRootNode->mTransformation;
+  }
+  report->placed = !request.local && !placements[static_cast<size_t>(chosen)].IsIdentity();
+  // A transform that mirrors turns every face's winding over; taken back, the faces keep facing
+  // the way the modeller shows them.
+  const bool mirrored = transform.Determinant() < 0;
+  // Material colours are linear in every format a modeller writes (as glTF's vertex colours are),
+  // and shown turned into sRGB; other vertex colours are taken as shown.
+  const bool linearVertexColours = IsGltfName(request.file);
   const double units = request.units.value_or(kModelUnitsPerMetre);
   std::map<uint32_t, uint8_t> mapped;
-  auto toPalette = [&](double r, double g, double b) {
+  auto toPalette = [&](double r, double g, double b, bool linear) {
     if (linear) {
       r = SrgbFromLinear(r);
       g = SrgbFromLinear(g);
@@ -448,6 +535,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
       }
     }
     const bool vertexColours = mesh->HasVertexColors(0);
+    const bool linear = !vertexColours || linearVertexColours;
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       if (face.mNumIndices < 3) {
@@ -459,10 +547,12 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
         const unsigned v = face.mIndices[k];
         if (v >= mesh->mNumVertices)
           return Fail(error, request.file + ": a face names a vertex that is not there");
-        const aiVector3D& p = mesh->mVertices[v];
+        const aiVector3D p = transform * mesh->mVertices[v];
         const aiColor4D c = vertexColours ? mesh->mColors[0][v] : materialColour;
-        corners.push_back({{toModel(p.x), toModel(-p.y), toModel(-p.z)}, toPalette(c.r, c.g, c.b)});
+        corners.push_back(
+            {{toModel(p.x), toModel(-p.y), toModel(-p.z)}, toPalette(c.r, c.g, c.b, linear)});
       }
+      if (mirrored) std::reverse(corners.begin() + 1, corners.end());
       if (corners.size() == 3) {
         faces.push_back(corners);
       } else if (corners.size() == 4 && FlatAndConvex(corners)) {
@@ -553,9 +643,11 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
     outcome = ImportFromExtras(bytes, request, palette, &added, report, error);
     if (outcome == ExtrasOutcome::kFailed) return false;
   }
-  if (outcome == ExtrasOutcome::kNone) {
+  if (outcome == ExtrasOutcome::kNone || outcome == ExtrasOutcome::kChanged) {
     added.clear();
-    if (!ImportThroughAssimp(request, palette, &added, report, error)) return false;
+    MeshImportRequest converted = request;
+    converted.local = converted.local || outcome == ExtrasOutcome::kChanged;
+    if (!ImportThroughAssimp(converted, palette, &added, report, error)) return false;
   }
   if (added.empty() && !report->exact) {
     return Fail(error, request.file + ": the mesh has no faces to make polygons of");

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/actor.h"
+
 namespace kelvo {
 
 int AnimationOfFrame(int frame) {
@@ -17,6 +19,31 @@ int AnimationOfFrame(int frame) {
 bool IsAnimationStart(int frame) {
   const int animation = AnimationOfFrame(frame);
   return animation >= 0 && kNamedAnimations[static_cast<size_t>(animation)].first == frame;
+}
+
+AnimationSpan AnimationSpanOf(int frame) {
+  const int index = AnimationOfFrame(frame);
+  if (index < 0) return {FrameLabelOf(frame).name, frame, frame + 1};
+  const NamedAnimation& animation = kNamedAnimations[static_cast<size_t>(index)];
+  return {animation.name, animation.first, animation.end};
+}
+
+int NextAnimationStart(int frame) {
+  for (int step = 1; step <= kFrameCount; ++step) {
+    const int candidate = (frame + step) % kFrameCount;
+    if (IsAnimationStart(candidate)) return candidate;
+  }
+  return frame;
+}
+
+int PreviousAnimationStart(int frame) {
+  // From inside an animation, the one before it; from a frame in none, the last one before it.
+  const int from = AnimationSpanOf(frame).first;
+  for (int step = 1; step <= kFrameCount; ++step) {
+    const int candidate = ((from - step) % kFrameCount + kFrameCount) % kFrameCount;
+    if (IsAnimationStart(candidate)) return candidate;
+  }
+  return frame;
 }
 
 std::string LowerCaseName(const NamedAnimation& animation) {

@@ -34,6 +34,19 @@ int AnimationOfFrame(int frame);
 // True for the first frame of a named animation.
 bool IsAnimationStart(int frame);
 
+// The frames one animation takes, as the editor plays and jumps through them: the named animation
+// `frame` is in, or, for a frame in none, that frame alone under its label ("UNUSED").
+struct AnimationSpan {
+  const char* name;
+  int first;
+  int end;  // one past its last frame
+};
+AnimationSpan AnimationSpanOf(int frame);
+
+// The first frame of the next / previous animation from `frame`, wrapping round the frames.
+int NextAnimationStart(int frame);
+int PreviousAnimationStart(int frame);
+
 // The name in lower case, as the exported files' names begin ("walking").
 std::string LowerCaseName(const NamedAnimation& animation);
 

@@ -41,6 +41,11 @@ constexpr NamedKey kNamedKeys[] = {
     {"f1", key::kF1, true},
     {"ctrl+z", key::kCtrlZ, true},
     {"ctrl+y", key::kCtrlY, true},
+    {"f2", key::kF2, true},
+    {"f5", key::kF5, true},
+    {"f6", key::kF6, true},
+    {"ctrl+pgdn", key::kCtrlPageDown, true},
+    {"ctrl+pgup", key::kCtrlPageUp, true},
 };
 
 std::string Lower(std::string_view word) {
@@ -160,6 +165,8 @@ const char* KeyScriptHelp() {
          "  S+Up S+Home ...                   the key with Shift held\n"
          "  Ctrl+Z Ctrl+Y Ctrl+Shift+Z        undo; redo (either)\n"
          "  F1                                the key help (any other key closes it)\n"
+         "  F2 F5 F6                          info line; play the animation; onion skin\n"
+         "  Ctrl+PgDn Ctrl+PgUp               the next / previous animation\n"
          "  #34                               the character with that decimal code (\")\n"
          "  Right*10                          the key ten times\n"
          "  +500ms +3s +40                    let that much time pass before the next key\n"

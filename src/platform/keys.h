@@ -41,6 +41,13 @@ constexpr uint16_t kLastExtended = kDelete;
 constexpr uint16_t kF1 = 59;
 constexpr uint16_t kCtrlZ = 44;
 constexpr uint16_t kCtrlY = 21;
+// Watching and finding one's place: the info line, playback, the onion skin, the jumps between
+// animations. Their PC scan codes too (Ctrl+PgDn and Ctrl+PgUp have codes of their own).
+constexpr uint16_t kF2 = 60;
+constexpr uint16_t kF5 = 63;
+constexpr uint16_t kF6 = 64;
+constexpr uint16_t kCtrlPageDown = 118;
+constexpr uint16_t kCtrlPageUp = 132;
 
 // The byte that announces an extended key in the keyboard buffer.
 constexpr uint8_t kExtendedPrefix = 0;

@@ -92,10 +92,15 @@ WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift) {
 
 WindowKey TranslateProgramKey(SDL_Keycode symbol, uint16_t modifiers) {
   if (symbol == SDLK_F1) return Extended(key::kF1);
+  if (symbol == SDLK_F2) return Extended(key::kF2);
+  if (symbol == SDLK_F5) return Extended(key::kF5);
+  if (symbol == SDLK_F6) return Extended(key::kF6);
   // Ctrl alone: Ctrl with Alt is AltGr on many layouts, which types characters.
   if ((modifiers & KMOD_CTRL) == 0 || (modifiers & KMOD_ALT) != 0) return {};
   if (symbol == SDLK_z) return Extended(key::kCtrlZ);
   if (symbol == SDLK_y) return Extended(key::kCtrlY);
+  if (symbol == SDLK_PAGEDOWN) return Extended(key::kCtrlPageDown);
+  if (symbol == SDLK_PAGEUP) return Extended(key::kCtrlPageUp);
   return {};
 }
 

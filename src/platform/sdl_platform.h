@@ -34,7 +34,9 @@ WindowKey TranslateWindowKey(SDL_Scancode key, bool numLock, bool shift);
 
 // The program's own keys, by the key the layout names (so Ctrl+Z is where the layout has Z):
 // F1, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z as the extended keys key::kF1, kCtrlZ (Shift for redo) and
-// kCtrlY. Every other key gives kNone and goes through TranslateWindowKey as before.
+// kCtrlY; F2, F5, F6, Ctrl+PgDn and Ctrl+PgUp (of the cursor block) as kF2, kF5, kF6,
+// kCtrlPageDown and kCtrlPageUp. Every other key gives kNone and goes through TranslateWindowKey
+// as before.
 WindowKey TranslateProgramKey(SDL_Keycode symbol, uint16_t modifiers);
 
 // F11 and Alt+Enter switch the window between full screen and a window; they belong to the

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "../support/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -80,9 +82,18 @@ TEST(CommandLine, TheDataDirectoryMustBeADirectory) {
     std::vector<const char*> words;
     std::string problem;
   };
+  // A folder without a model says how to start one; so does the current one (the tests' own).
+  const testing::TempFolder empty("no model");
+  const std::string emptyDir = empty.path().string();
+  const std::string hereHasNone =
+      "no model in the current directory (it has no actor.dat); start one with: kelvo --new "
+      "mysoldier, then: kelvo mysoldier";
   const Case cases[] = {
-      {{}, ""},
-      {{"-automake"}, ""},
+      {{}, hereHasNone},
+      {{"-automake"}, hereHasNone},
+      {{emptyDir.c_str()},
+       "no model in " + emptyDir + " (it has no actor.dat); start one with: " + "kelvo --new '" +
+           emptyDir + "', then: kelvo '" + emptyDir + "'"},
       {{sample.c_str()}, ""},
       {{"-automake", sampleWithSlash.c_str()}, ""},
       {{"-h"}, "no such directory: -h; see --help"},
@@ -130,14 +141,18 @@ TEST(CommandLine, OwnOptions) {
   EXPECT_EQ(line.options.animations.zoom, 3);
   EXPECT_EQ(line.options.animations.fps, 12);
   EXPECT_EQ(line.dataDirectory, "D/");
+  // In the editor --fps times the playback as well.
+  ASSERT_TRUE(Parse({"--fps", "4", "D"}, line));
+  EXPECT_EQ(line.options.animations.fps, 4);
   ASSERT_TRUE(Parse({"--import-mesh", "sword.obj", "DATA", "--limb=Gun", "--node", "Blade",
-                     "--units", "12.5", "--append"},
+                     "--units", "12.5", "--append", "--local"},
                     line));
   EXPECT_EQ(line.import.file, "sword.obj");
   EXPECT_EQ(line.import.limb, "Gun");
   EXPECT_EQ(line.import.node, "Blade");
   EXPECT_EQ(line.import.units, 12.5);
   EXPECT_TRUE(line.import.append);
+  EXPECT_TRUE(line.import.local);
   EXPECT_EQ(line.dataDirectory, "DATA/");
   ASSERT_TRUE(Parse({"--export-gltf", "actor.glb", "DATA"}, line));
   EXPECT_EQ(line.exportGltf, "actor.glb");
@@ -185,13 +200,17 @@ TEST(CommandLine, BadOptionsAreRefusedWithTheReason) {
       {{"--atlas", "--fps", "2.5"}, "--fps: '2.5' is not"},
       // Alone they would shape nothing.
       {{"--zoom", "2"}, "--zoom shapes the pictures of --atlas and --gif; give one of them too"},
-      {{"--png", "p", "--fps", "12"}, "--fps shapes the pictures of --atlas and --gif"},
+      {{"--png", "p", "--fps", "12", "-automake"},
+       "--fps shapes the pictures of --atlas and --gif; give one of them too (or run the editor"},
+      {{"--fps", "12", "--new", "D"}, "--fps shapes the pictures of --atlas and --gif"},
       // A stopped clock never lets a pause pass: the run would never end.
       {{"--clock-step", "0", "--keys", "a +5 b"}, "--clock-step 0 stops the clock"},
       {{"--keys", "+1s", "--clock-step=0"}, "--clock-step 0 stops the clock"},
       {{"--import-mesh", "a.obj", "DIR"}, "needs --limb NAME"},
       {{"--limb", "Gun", "DIR"}, "go with --import-mesh FILE"},
       {{"--append", "DIR"}, "go with --import-mesh FILE"},
+      {{"--local", "DIR"}, "go with --import-mesh FILE"},
+      {{"--import-mesh", "a.obj", "--limb", "Gun", "--local=no"}, "--local takes no value"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--units", "0"}, "--units: '0'"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--units=2m"}, "--units: '2m'"},
       {{"--import-mesh", "a.obj", "--limb", "Gun", "--append=yes"}, "--append takes no value"},

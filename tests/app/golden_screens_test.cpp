@@ -4,6 +4,7 @@
 // Run with KELVO_UPDATE_GOLDEN=1 to rewrite the pictures (then look at them before committing).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -83,8 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The export's background, only the current limb (Right Forearm), normal view.
         Screen{"one_limb", "c g > > z +800ms"},
         // Right Bicep alone after a new square was textured, mirrored and bridged.
-        Screen{"built_polygons", "> N T m j g +800ms"}),
+        Screen{"built_polygons", "> N T m j g +800ms"},
+        // WALKING 4 in the normal view with WALKING 3 behind it in the onion skin's colour.
+        Screen{"onion_skin", "z Ctrl+PgDn*3 a*3 F6 +800ms"},
+        // The info line over the actor: poly mode, a textured polygon's angle row.
+        Screen{"info_line", "F2 r r . . . Down*4"}),
     [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+
+// The context's frame buffer is the picture locked in `golden` (KELVO_UPDATE_GOLDEN=1: becomes it).
+void ExpectLockedPicture(const Context& context, const std::string& golden) {
+  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
+    std::string error;
+    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context.frame.pixels.data(),
+                                PaletteRegisters(context.palette), -1, &error))
+        << error;
+  }
+  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
+  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
+  int differing = 0;
+  for (int i = 0; i < 64000; ++i) differing += expected[i] != context.frame.pixels[i];
+  EXPECT_EQ(differing, 0) << golden;
+}
 
 // Each page of the key help as the editor draws it while the help is up (a scripted run cannot
 // keep it: the Esc that ends the script closes the help first). In the sample's colours.
@@ -105,16 +125,7 @@ TEST_P(HelpPage, MatchesTheLockedPicture) {
 
   const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_page_" +
                              std::to_string(page + 1) + ".png";
-  if (std::getenv("KELVO_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WriteIndexedPng(golden, 320, 200, context->frame.pixels.data(),
-                                PaletteRegisters(context->palette), -1, &error))
-        << error;
-  }
-  const std::vector<uint8_t> expected = testing::ReadPng(golden).indices;
-  ASSERT_EQ(expected.size(), 64000u) << golden << " is missing or not a 320 x 200 indexed PNG";
-  int differing = 0;
-  for (int i = 0; i < 64000; ++i) differing += expected[i] != context->frame.pixels[i];
-  EXPECT_EQ(differing, 0) << "page " << page + 1;
+  ExpectLockedPicture(*context, golden);
 }
 
 TEST(HelpPages, EveryPageHasItsPicture) {
@@ -129,6 +140,77 @@ TEST(HelpPages, EveryPageHasItsPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, HelpPage,
                          ::testing::Range(0, static_cast<int>(HelpPages().size())));
+
+// "KELVO the value table" -> "the_value_table".
+std::string Slug(const std::string& title) {
+  std::string slug;
+  for (const char c : title.substr(std::string("KELVO ").size())) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!slug.empty() && slug.back() != '_') {
+      slug += '_';
+    }
+  }
+  return slug;
+}
+
+// The pages after the key pages, on the sample at its start: the colour page frames the chest's
+// first polygon's colours.
+class TopicPageShot : public ::testing::TestWithParam<int> {};
+
+TEST_P(TopicPageShot, MatchesTheLockedPicture) {
+  const int topic = GetParam();
+  const std::vector<TopicPage> topics = TopicPages();
+  ASSERT_LT(topic, static_cast<int>(topics.size()));
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  std::string error;
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  ASSERT_TRUE(ReadPalette(context->palette, sample + "palette.dat", &error)) << error;
+  ASSERT_TRUE(LoadActor(context->actor, context->textures, sample, &error)) << error;
+  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+  context->help = {.open = true, .page = static_cast<int>(HelpPages().size()) + topic};
+  DrawEditorScreenOf(*context);
+
+  const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/help_topic_" +
+                             std::to_string(topic + 1) + "_" +
+                             Slug(topics[static_cast<size_t>(topic)].title) + ".png";
+  ExpectLockedPicture(*context, golden);
+}
+
+// Playback of WALKING from its fourth frame, as the editor draws it while playback runs: the
+// whole actor from the model view, no highlight, the place in the animation on the status line.
+TEST(PlaybackShot, MatchesTheLockedPicture) {
+  testing::NullPlatform platform;
+  auto context = MakeContext(platform);
+  std::string error;
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  ASSERT_TRUE(ReadPalette(context->palette, sample + "palette.dat", &error)) << error;
+  ASSERT_NE(LoadTextures(context->textures, sample + "tiles014.art", &error), 0) << error;
+  ASSERT_TRUE(LoadActor(context->actor, context->textures, sample, &error)) << error;
+  context->editor.modelView.y = context->actor.settings.modelViewY;
+  context->editor.modelView.z = context->actor.settings.modelViewZ;
+  BuildTrigTables(context->gfx.trig);
+  EnterGraphicsMode(context->video, platform, context->palette, context->frame);
+  context->editor.currentFrame = 4;
+  context->watch.playing = true;
+  DrawEditorScreenOf(*context);
+
+  const std::string golden = std::string(KELVO_SOURCE_DIR) + "/tests/app/golden/playback.png";
+  ExpectLockedPicture(*context, golden);
+}
+
+TEST(TopicPages, EveryPageHasItsPictureAndNoPictureIsLeftOver) {
+  size_t pictures = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/tests/app/golden")) {
+    pictures += entry.path().filename().string().starts_with("help_topic_");
+  }
+  EXPECT_EQ(pictures, TopicPages().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, TopicPageShot,
+                         ::testing::Range(0, static_cast<int>(TopicPages().size())));
 
 }  // namespace
 }  // namespace kelvo

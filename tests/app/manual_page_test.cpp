@@ -99,8 +99,8 @@ TEST(ManualPage, AnUnknownOptionIsAnsweredWithEveryOption) {
 TEST(ManualPage, BannerHelpAndPageNameF1AndTheReferenceCard) {
   for (const std::string& text : {BannerText(), UsageText(), ReadAll(kPage)}) {
     EXPECT_NE(text.find("F1"), std::string::npos) << text;
-    EXPECT_NE(text.find("share/doc/kelvo/"), std::string::npos) << text;
-    EXPECT_NE(text.find("keys.md"), std::string::npos) << text;
+    // Where make install puts it: docs/ keeps its place beside the README.
+    EXPECT_NE(text.find("share/doc/kelvo/docs/keys.md"), std::string::npos) << text;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -491,6 +492,8 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
   };
   services.loadActor = [](Actor&, const TextureBanks&, const std::string&, std::string*,
                           std::vector<std::string>*, ModelFiles*) { return true; };
+  // The loaders above stand for a model in the current folder.
+  services.dataDirectoryProblem = [](const CommandLine&) { return std::string(); };
   int keys = 0;
   services.handleKey = [&](Context& c, const KeyEvent& k) {
     ++keys;
@@ -510,8 +513,9 @@ TEST(Program, HeadlessRunWithTheRealBackEnd) {
   EXPECT_TRUE(std::filesystem::exists(shotPath));
 }
 
-// With the real readers: a data directory without the model stops the run with the path named;
-// one that does not exist is named before anything else is tried.
+// With the real readers: a data directory without a model says how to start one; one with part
+// of a model stops the run with the missing file named; one that does not exist is named before
+// anything else is tried.
 TEST(Program, RealReadersNameTheMissingFile) {
   const testing::TempFolder empty("empty");
   Services services = DefaultServices();
@@ -520,8 +524,20 @@ TEST(Program, RealReadersNameTheMissingFile) {
   const std::string dir = empty.path().string();
   const char* words[] = {"kelvo", "-automake", dir.c_str()};
   EXPECT_EQ(RunProgram(3, words, services), 2);
-  EXPECT_NE(errors.str().find(dir + "/palette.dat: cannot open"), std::string::npos)
-      << errors.str();
+  EXPECT_EQ(errors.str(), "kelvo: no model in " + dir + " (it has no actor.dat); start one with: " +
+                              "kelvo --new " + dir + ", then: kelvo " + dir + "\n");
+
+  // Any file of a model makes it a model with a file missing.
+  for (const char* part : {"actor.dat", "tiles014.art"}) {
+    errors.str("");
+    const testing::TempFolder partial("partial");
+    const std::string partDir = partial.path().string();
+    std::ofstream(partial.Path(part)) << "";
+    const char* partWords[] = {"kelvo", "-automake", partDir.c_str()};
+    EXPECT_EQ(RunProgram(3, partWords, services), 2);
+    EXPECT_NE(errors.str().find(partDir + "/palette.dat: cannot open"), std::string::npos)
+        << part << ": " << errors.str();
+  }
 
   errors.str("");
   const char* missing[] = {"kelvo", "-automake", "/nonexistent-kelvo-dir"};

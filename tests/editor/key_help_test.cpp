@@ -116,7 +116,8 @@ TEST(KeyHelp, NamesEveryKeyOfTheKeyMapAndTheProgramsOwn) {
     }
   }
   std::set<KeyId> expected = KeyMapKeys();
-  for (const char* own : {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "F1"}) {
+  for (const char* own :
+       {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "F1", "F2", "F5", "F6", "Ctrl+PgDn", "Ctrl+PgUp"}) {
     for (const KeyId& key : KeysOf(own)) expected.insert(key);
   }
   for (const KeyId& key : expected) {
@@ -147,8 +148,14 @@ TEST(KeyHelp, TheReferenceCardHasTheSameGroupsAndKeys) {
 }
 
 TEST(KeyHelp, PagesFitTheScreenAndPageBothWays) {
-  const auto pages = HelpPages();
+  auto pages = HelpPages();
   ASSERT_GE(pages.size(), 2u);
+  std::set<std::string> titles;
+  for (const TopicPage& topic : TopicPages()) {
+    EXPECT_TRUE(titles.insert(topic.title).second) << topic.title << " takes more than a page";
+    EXPECT_LE(topic.title.size(), static_cast<size_t>(kHelpColumns));
+    if (topic.kind == TopicPage::kText) pages.push_back(topic.lines);
+  }
   for (const auto& page : pages) {
     EXPECT_LE(page.size(), static_cast<size_t>(kHelpPageLines));
     EXPECT_NE(page.back().kind, HelpLine::kHeading);
@@ -162,7 +169,9 @@ TEST(KeyHelp, PagesFitTheScreenAndPageBothWays) {
       EXPECT_LE(line.keys.size(), static_cast<size_t>(kHelpColumns));
     }
   }
-  const int last = static_cast<int>(pages.size()) - 1;
+  // Paging runs over the key pages and the topic pages after them.
+  const int last = HelpPageCount() - 1;
+  EXPECT_EQ(last + 1, static_cast<int>(HelpPages().size() + TopicPages().size()));
   struct Case {
     KeyEvent key;
     int from;
@@ -173,6 +182,7 @@ TEST(KeyHelp, PagesFitTheScreenAndPageBothWays) {
       {{key::kF1, true, false}, 0, true, 1},     {{key::kPageDown, true, false}, 0, true, 1},
       {{key::kDown, true, true}, 0, true, 1},    {{key::kRight, true, false}, last, true, 0},
       {{key::kPageUp, true, false}, 1, true, 0}, {{key::kUp, true, false}, 0, true, last},
+      {{key::kF1, true, false}, 4, true, 5},     {{key::kF5, true, false}, 2, false, 0},
       {{key::kLeft, true, false}, 1, true, 0},   {{key::kEscape, false, false}, 1, false, 0},
       {{'D', false, false}, 0, false, 0},        {{key::kHome, true, false}, 1, false, 0},
       {{key::kCtrlZ, true, false}, 0, false, 0},

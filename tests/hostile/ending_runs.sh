@@ -67,12 +67,17 @@ edited_reference() {
 
 signals() {
   edited_reference
-  local signal
-  for signal in TERM HUP; do
+  local signal run keys
+  # The last run is stopped while the animation plays (F5, the key after the export): it ends as
+  # on Esc all the same.
+  for run in TERM HUP TERM-playing; do
+    signal=${run%%-*}
+    keys="$edit E $busy"
+    [ "$run" = TERM-playing ] && keys="$edit E F5 +3600s"
     rm -rf "$XDG_STATE_HOME"
     model "$work/M"
     cd "$work" || exit 1
-    follow editor err timeout 300 "$kelvo" --keys "$edit E $busy" --clock-step 10 "$work/M"
+    follow editor err timeout 300 "$kelvo" --keys "$keys" --clock-step 10 "$work/M"
     await editor "$edited"
     finish editor "$signal"
     [ $status -eq 1 ] || fail "SIG$signal: status $status: $err"
@@ -82,8 +87,8 @@ signals() {
     [ -n "$kept" ] || fail "SIG$signal: no recovery copy: $err"
     [[ $err == *"kelvo: SIG$signal: the editor ended as on Esc"*"kelvo: the model had unsaved changes; they are kept in $kept"*"open them with: kelvo $kept"* ]] ||
       fail "SIG$signal said: $err"
-    [ -n "$kept" ] && export_of "$kept" "$work/export-$signal" &&
-      { cmp -s "$work/export-$signal/tiles020.art" "$work/reference/tiles020.art" ||
+    [ -n "$kept" ] && export_of "$kept" "$work/export-$run" &&
+      { cmp -s "$work/export-$run/tiles020.art" "$work/reference/tiles020.art" ||
         fail "SIG$signal: the recovery copy does not hold the edited model"; }
     diff -r "$sample" "$work/M" >/dev/null || fail "SIG$signal: the model folder was changed"
     [ -z "$(hidden "$work/M")" ] || fail "SIG$signal: left in the model folder: $(hidden "$work/M")"

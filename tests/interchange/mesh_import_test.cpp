@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,7 +193,26 @@ TEST_F(ImportTest, ColladaNodeWithVertexColours) {
   EXPECT_FALSE(report_.exact);
 }
 
-// PLY: one mesh, taken whole without --node; byte colours; --units scales.
+// A node whose transform mirrors it (scale -1 in x): placed mirrored as the modeller shows it,
+// with its corners taken back in the other turn so that the face still faces the same way.
+TEST_F(ImportTest, AMirroringPlacementKeepsTheFacesTurn) {
+  std::string dae = kCollada;
+  dae.replace(dae.find("<node id=\"n2\" name=\"Strap\">"),
+              std::string("<node id=\"n2\" name=\"Strap\">").size(),
+              "<node id=\"n2\" name=\"Strap\"><matrix>-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>");
+  WriteAll(dir_ + "mirror.dae", dae);
+  std::string error;
+  ASSERT_TRUE(Import({dir_ + "mirror.dae", "gun", "Strap", 0.5, false}, &error)) << error;
+  ASSERT_EQ(actor_->polygonCount[16], 1);
+  EXPECT_EQ(PointsOf(*actor_, 16, 0), (Points{{0, 0, 0}, {0, -1, 0}, {-1, 0, 0}}));
+  EXPECT_TRUE(report_.placed);
+  MeshImportRequest local{dir_ + "mirror.dae", "gun", "Strap", 0.5, false};
+  local.local = true;
+  ASSERT_TRUE(Import(local, &error)) << error;
+  EXPECT_EQ(PointsOf(*actor_, 16, 0), (Points{{0, 0, 0}, {1, 0, 0}, {0, -1, 0}}));
+}
+
+// PLY: one mesh, taken whole without --node; +Z up; byte colours; --units scales.
 TEST_F(ImportTest, PlyWithByteColoursIsTakenWhole) {
   WriteAll(dir_ + "foot.ply", R"(ply
 format ascii 1.0
@@ -208,8 +228,8 @@ property list uchar int vertex_indices
 end_header
 0 0 0 250 10 10
 2 0 0 250 10 10
-2 0 -3 5 5 5
-0 0 -3 5 5 5
+2 3 0 5 5 5
+0 3 0 5 5 5
 4 0 1 2 3
 )");
   std::string error;
@@ -288,9 +308,24 @@ TEST_F(ImportTest, RefusalsNameTheFileAndLeaveTheMeshAlone) {
   }
 }
 
-// KELVO's own extras come back only while the mesh is the one they describe.
+// The Gun's shaded primitive (its second: its first polygon is textured) in a glTF model.
+struct Gun {
+  tinygltf::Model model;
+  tinygltf::Primitive* shaded = nullptr;
+};
+
+template <typename T>
+T* DataOf(tinygltf::Model& model, int accessor) {
+  const tinygltf::Accessor& a = model.accessors[static_cast<size_t>(accessor)];
+  const tinygltf::BufferView& v = model.bufferViews[static_cast<size_t>(a.bufferView)];
+  return reinterpret_cast<T*>(model.buffers[0].data.data() + v.byteOffset + a.byteOffset);
+}
+
+// KELVO's own extras come back only while the mesh holds the triangles they make: the same
+// positions, faces, colours and texture coordinates, whatever a tool added or reordered.
 TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
   const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  WriteAll(dir_ + kPaletteFile, ReadAll(sample + kPaletteFile));
   auto actor = std::make_unique<Actor>();
   auto textures = std::make_unique<TextureBanks>();
   Palette palette{};
@@ -300,36 +335,275 @@ TEST_F(ImportTest, OwnExtrasAreTakenOnlyForTheMeshTheyDescribe) {
   ASSERT_TRUE(BuildGltf(*actor, palette, *textures, false, &bytes, nullptr, &error)) << error;
 
   tinygltf::TinyGLTF gltf;
-  tinygltf::Model model;
   std::string warning;
-  ASSERT_TRUE(gltf.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                       static_cast<unsigned>(bytes.size()), ""));
-  auto save = [&](const std::string& name) {
-    std::ostringstream out;
-    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&model, out, false, false));
-    WriteAll(dir_ + name, out.str());
+
+  struct Case {
+    const char* name;
+    void (*edit)(Gun&);
+    bool exact;
   };
-  save("same.gltf");
-  // The Gun's first vertex moved, as a modeller would.
-  const tinygltf::Primitive& first =
-      model.meshes[static_cast<size_t>(model.nodes[16].mesh)].primitives[0];
-  const tinygltf::Accessor& positions =
-      model.accessors[static_cast<size_t>(first.attributes.at("POSITION"))];
-  const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(positions.bufferView)];
-  reinterpret_cast<float*>(model.buffers[0].data.data() + view.byteOffset)[0] += 0.05f;
-  save("moved.gltf");
-
+  const Case cases[] = {
+      {"same", [](Gun&) {}, true},
+      // A tool's way of writing it: triangles in another order, each from another corner, and an
+      // attribute of its own.
+      {"rewritten",
+       [](Gun& gun) {
+         const tinygltf::Accessor& a =
+             gun.model.accessors[static_cast<size_t>(gun.shaded->indices)];
+         uint16_t* index = DataOf<uint16_t>(gun.model, gun.shaded->indices);
+         std::vector<uint16_t> triangles(index, index + a.count);
+         for (size_t t = 0; t < a.count; t += 3) {
+           const size_t from = a.count - 3 - t;
+           index[t] = triangles[from + 1];
+           index[t + 1] = triangles[from + 2];
+           index[t + 2] = triangles[from];
+         }
+         gun.shaded->attributes["_WEIGHT"] = gun.shaded->attributes.at("POSITION");
+       },
+       true},
+      {"moved",
+       [](Gun& gun) {
+         DataOf<float>(gun.model, gun.shaded->attributes.at("POSITION"))[0] += 0.05f;
+       },
+       false},
+      {"recoloured",
+       [](Gun& gun) { DataOf<float>(gun.model, gun.shaded->attributes.at("COLOR_0"))[1] += 0.2f; },
+       false},
+      // The first quad cut along its other diagonal: no vertex moves.
+      {"recut",
+       [](Gun& gun) {
+         uint16_t* index = DataOf<uint16_t>(gun.model, gun.shaded->indices);
+         const uint16_t quad[4] = {index[0], index[1], index[2], index[5]};
+         const uint16_t cut[6] = {quad[0], quad[1], quad[3], quad[1], quad[2], quad[3]};
+         std::copy(cut, cut + 6, index);
+       },
+       false},
+  };
   const std::string gun = ReadAll(sample + "gun.dat");
-  ASSERT_TRUE(Import({dir_ + "same.gltf", "gun", "Gun", {}, false}, &error)) << error;
-  EXPECT_TRUE(report_.exact);
-  EXPECT_EQ(ReadAll(dir_ + "gun.dat"), gun);
+  for (const Case& c : cases) {
+    Gun edited;
+    ASSERT_TRUE(gltf.LoadASCIIFromString(&edited.model, &error, &warning, bytes.data(),
+                                         static_cast<unsigned>(bytes.size()), ""));
+    edited.shaded =
+        &edited.model.meshes[static_cast<size_t>(edited.model.nodes[16].mesh)].primitives[1];
+    c.edit(edited);
+    std::ostringstream out;
+    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&edited.model, out, false, false));
+    const std::string file = dir_ + c.name + ".gltf";
+    WriteAll(file, out.str());
+    ASSERT_TRUE(Import({file, "gun", "Gun", {}, false}, &error)) << c.name << ": " << error;
+    EXPECT_EQ(report_.exact, c.exact) << c.name;
+    if (c.exact) {
+      EXPECT_EQ(ReadAll(dir_ + "gun.dat"), gun) << c.name;
+    } else {
+      ASSERT_EQ(report_.notes.size(), 1u) << c.name;
+      EXPECT_NE(report_.notes[0].find("changed since KELVO wrote it"), std::string::npos);
+      EXPECT_EQ(report_.textured, 0);  // converted faces are shaded
+      EXPECT_GT(report_.shaded, 0);
+      // In the limb's own coordinates, not placed where the limb stands in the file.
+      for (int p = 0; p < actor_->polygonCount[16]; ++p) {
+        for (const auto& point : PointsOf(*actor_, 16, p)) EXPECT_LT(std::abs(point[1]), 150);
+      }
+    }
+  }
+  // Accessors that lie about their size: never taken as KELVO's, never read past their buffer.
+  for (const char* lie : {"count", "offset"}) {
+    Gun edited;
+    ASSERT_TRUE(gltf.LoadASCIIFromString(&edited.model, &error, &warning, bytes.data(),
+                                         static_cast<unsigned>(bytes.size()), ""));
+    tinygltf::Primitive& shaded =
+        edited.model.meshes[static_cast<size_t>(edited.model.nodes[16].mesh)].primitives[1];
+    tinygltf::Accessor& colours =
+        edited.model.accessors[static_cast<size_t>(shaded.attributes.at("COLOR_0"))];
+    if (std::string(lie) == "count") {
+      edited.model.accessors[static_cast<size_t>(shaded.indices)].count = 1u << 30;
+    } else {
+      colours.byteOffset = 1u << 30;
+    }
+    std::ostringstream out;
+    ASSERT_TRUE(gltf.WriteGltfSceneToStream(&edited.model, out, false, false));
+    const std::string file = dir_ + "lying-" + lie + ".gltf";
+    WriteAll(file, out.str());
+    if (Import({file, "gun", "Gun", {}, false}, &error)) {
+      EXPECT_FALSE(report_.exact) << lie;
+    } else {
+      EXPECT_NE(error.find(file), std::string::npos) << error;
+    }
+  }
+}
 
-  ASSERT_TRUE(Import({dir_ + "moved.gltf", "gun", "gun", {}, false}, &error)) << error;
-  EXPECT_FALSE(report_.exact);
-  ASSERT_EQ(report_.notes.size(), 1u);
-  EXPECT_NE(report_.notes[0].find("changed since KELVO wrote it"), std::string::npos);
-  EXPECT_EQ(report_.textured, 0);  // converted faces are shaded
-  EXPECT_GT(report_.shaded, 0);
+// The sample's glTF passed through Blender 3.4 unchanged, with its extras
+// (tests/interchange/blender/pass_through.py): every limb comes back as the model's own file.
+TEST_F(ImportTest, SamplePassedThroughAModellerComesBackExactly) {
+  const std::string sample = std::string(KELVO_SOURCE_DIR) + "/data/sample/";
+  const std::string file =
+      std::string(KELVO_SOURCE_DIR) + "/tests/interchange/blender/sample-through-blender.glb";
+  WriteAll(dir_ + kPaletteFile, ReadAll(sample + kPaletteFile));
+  for (int limb = 0; limb < kLimbCount; ++limb) {
+    const LimbInfo& info = kLimbTable[limb];
+    std::string error;
+    ASSERT_TRUE(Import({file, info.meshFile, info.displayName, {}, false}, &error)) << error;
+    EXPECT_TRUE(report_.exact) << info.displayName;
+    EXPECT_EQ(ReadAll(dir_ + info.meshFile), ReadAll(sample + info.meshFile)) << info.displayName;
+  }
+}
+
+// One mesh as a modeller writes it (tests/interchange/blender/make_fixtures.py, Blender 3.4 with
+// each exporter's defaults): every format must give the OBJ's polygons, within one model unit,
+// upright, placed as the object stands and not mirrored, in the colours the modeller shows.
+class ModellerFilesTest : public ImportTest {
+ protected:
+  struct Face {
+    Points points;
+    std::vector<int> colours;
+  };
+
+  std::vector<Face> Faces(const std::string& file, const std::string& node, bool local = false) {
+    MeshImportRequest request{kBlender + file, "Head", node, {}, false};
+    request.local = local;
+    std::string error;
+    EXPECT_TRUE(Import(request, &error)) << file << ": " << error;
+    std::vector<Face> faces;
+    if (!actor_) return faces;
+    for (int p = 0; p < actor_->polygonCount[14]; ++p) {
+      faces.push_back({PointsOf(*actor_, 14, p), ColoursOf(*actor_, 14, p)});
+    }
+    actor_.reset();
+    return faces;
+  }
+
+  // Every face of `got` is a face of `want` (the same corners within one model unit, in either
+  // turn, from any first corner), and the counts agree.
+  static void ExpectSameFaces(const std::vector<Face>& want, const std::vector<Face>& got,
+                              const std::string& what) {
+    EXPECT_EQ(got.size(), want.size()) << what;
+    auto near = [](const std::array<int16_t, 3>& a, const std::array<int16_t, 3>& b) {
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(a[c] - b[c]) > 1) return false;
+      }
+      return true;
+    };
+    for (const Face& face : got) {
+      bool found = false;
+      for (const Face& other : want) {
+        if (other.points.size() != face.points.size()) continue;
+        const size_t n = face.points.size();
+        for (size_t start = 0; start < n && !found; ++start) {
+          for (int turn : {1, -1}) {
+            bool all = true;
+            for (size_t k = 0; k < n && all; ++k) {
+              const size_t j = (start + n + static_cast<size_t>(turn) * k) % n;
+              all = near(face.points[k], other.points[j]) && face.colours[k] == other.colours[j];
+            }
+            found = found || all;
+          }
+        }
+      }
+      EXPECT_TRUE(found) << what << ": a face starting at (" << face.points[0][0] << ", "
+                         << face.points[0][1] << ", " << face.points[0][2] << ") is not the OBJ's";
+    }
+  }
+
+  const std::string kBlender = std::string(KELVO_SOURCE_DIR) + "/tests/interchange/blender/";
+};
+
+TEST_F(ModellerFilesTest, EveryFormatGivesTheObjPolygons) {
+  // The OBJ itself against the helmet as modelled (Blender's x, y, z; +Z up, -Y the front): in
+  // the Actor's axes (x, -z, y), 200 model units a metre, the top up (y < 0), the front near.
+  const std::vector<Face> obj = Faces("helmet.obj", "");
+  ASSERT_EQ(obj.size(), 6u);
+  Points corners;
+  for (const Face& face : obj)
+    corners.insert(corners.end(), face.points.begin(), face.points.end());
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  Points modelled = {{-20, 0, -12},  {20, 0, -12},  {20, 0, 12},   {-20, 0, 12},
+                     {-10, -50, -4}, {16, -50, -4}, {16, -50, 10}, {-10, -50, 10}};
+  std::sort(modelled.begin(), modelled.end());
+  EXPECT_EQ(corners, modelled);
+
+  struct Case {
+    const char* file;
+    const char* node;
+    const char* like;  // the OBJ it must equal
+    const char* likeNode;
+  };
+  const Case cases[] = {
+      {"helmet.glb", "", "helmet.obj", ""},
+      {"helmet.fbx", "", "helmet.obj", ""},
+      {"helmet.dae", "", "helmet.obj", ""},
+      // Written +Z up in metres: the file's axis settings (and a half turn on the object).
+      {"helmet-zup.fbx", "", "helmet.obj", ""},
+      {"helmet.ply", "", "helmet.obj", ""},
+      {"moved.glb", "", "moved.obj", ""},
+      {"moved.fbx", "", "moved.obj", ""},
+      {"moved.dae", "", "moved.obj", ""},
+      {"pair.glb", "Helmet", "pair.obj", "Helmet"},
+      {"pair.fbx", "Helmet", "pair.obj", "Helmet"},
+      {"pair.dae", "Helmet", "pair.obj", "Helmet"},
+      {"pair.glb", "Visor", "pair.obj", "Visor"},
+      {"pair.fbx", "Visor", "pair.obj", "Visor"},
+      {"pair.dae", "Visor", "pair.obj", "Visor"},
+  };
+  for (const Case& c : cases) {
+    ExpectSameFaces(Faces(c.like, c.likeNode), Faces(c.file, c.node),
+                    std::string(c.file) + " " + c.node);
+  }
+  // PLY and STL carry no material: the shape alone, in white's nearest entry.
+  for (const char* file : {"helmet.ply", "helmet.stl"}) {
+    const std::vector<Face> faces = Faces(file, "");
+    std::vector<Face> plain = obj;
+    for (Face& face : plain) face.colours.assign(face.colours.size(), 0);
+    ExpectSameFaces(plain, faces, file);
+  }
+
+  // The lifted helmet lands higher than the one at the origin by its 0.3 m (60 model units).
+  const std::vector<Face> moved = Faces("moved.glb", "");
+  int highest = 0;
+  for (const Face& face : moved) {
+    for (const auto& point : face.points) highest = std::min<int>(highest, point[1]);
+  }
+  EXPECT_EQ(highest, -110);
+  EXPECT_TRUE(report_.placed);
+  // --local: the node's own coordinates, as at the origin.
+  for (const char* file : {"moved.glb", "moved.dae"}) {
+    ExpectSameFaces(obj, Faces(file, "", true), std::string(file) + " --local");
+    EXPECT_FALSE(report_.placed);
+  }
+}
+
+// An FBX file whose axis or unit settings are out of range: the settings are left aside with a
+// note, the mesh is still read.
+TEST_F(ModellerFilesTest, FbxSettingsOutOfRangeAreLeftAsideWithANote) {
+  const std::string fbx = ReadAll(kBlender + "helmet.fbx");
+  // A property's value follows its name and its three type strings, the last one empty.
+  auto valueOf = [&](const std::string& name, const std::string& type, char code) {
+    const size_t at = fbx.find(name + "S");
+    const size_t value = fbx.find(type, at) + type.size();
+    EXPECT_EQ(fbx.substr(value, 6), std::string("S\0\0\0\0", 5) + code) << name;
+    return value + 6;
+  };
+  struct Case {
+    const char* name;
+    size_t at;
+    std::string bytes;
+  };
+  const double negative = -1;
+  const Case cases[] = {
+      {"up axis 7", valueOf("UpAxis", "Integer", 'I'), std::string("\7\0\0\0", 4)},
+      {"unit -1", valueOf("UnitScaleFactor", "Number", 'D'),
+       std::string(reinterpret_cast<const char*>(&negative), sizeof negative)},
+  };
+  for (const Case& c : cases) {
+    std::string bent = fbx;
+    bent.replace(c.at, c.bytes.size(), c.bytes);
+    WriteAll(dir_ + "bent.fbx", bent);
+    std::string error;
+    ASSERT_TRUE(Import({dir_ + "bent.fbx", "Head", "", {}, false}, &error)) << c.name << error;
+    ASSERT_EQ(report_.notes.size(), 1u) << c.name;
+    EXPECT_NE(report_.notes[0].find("axis and unit settings are not valid"), std::string::npos);
+    EXPECT_EQ(actor_->polygonCount[14], 6) << c.name;
+  }
 }
 
 TEST(MeshNames, LimbsAreNamedByDisplayNameFileLabelOrMeshFileInAnyCase) {

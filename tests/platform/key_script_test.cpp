@@ -71,8 +71,9 @@ TEST(KeyScript, RepeatsAreNotExpandedWhenParsed) {
 }
 
 TEST(KeyScript, MistakesNameTheWord) {
-  for (const char* text : {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256",
-                           "+99999999s", "ab", "Ctrl+X", "Ctrl+", "F2", "Ctrl+Shift+Y"}) {
+  for (const char* text :
+       {"r Bogus", "r +3x", "r +ms", "Up*0", "Up*x", "S+Nothing", "#256", "+99999999s", "ab",
+        "Ctrl+X", "Ctrl+", "F3", "Ctrl+PgLeft", "Ctrl+Shift+Y"}) {
     std::vector<ScriptStep> steps;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(text, steps, &error)) << text;

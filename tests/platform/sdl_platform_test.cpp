@@ -76,6 +76,13 @@ TEST(SdlPlatform, ProgramKeysAndTheFullScreenToggle) {
       {SDLK_KP_ENTER, KMOD_RALT, WindowKey::kNone, 0, true},
       {SDLK_RETURN, KMOD_NONE, WindowKey::kNone, 0, false},  // Enter stays Enter
       {SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, WindowKey::kNone, 0, false},
+      {SDLK_F2, KMOD_NONE, WindowKey::kExtended, 60, false},
+      {SDLK_F5, KMOD_LSHIFT, WindowKey::kExtended, 63, false},
+      {SDLK_F6, KMOD_NONE, WindowKey::kExtended, 64, false},
+      {SDLK_PAGEDOWN, KMOD_RCTRL, WindowKey::kExtended, 118, false},
+      {SDLK_PAGEUP, KMOD_LCTRL, WindowKey::kExtended, 132, false},
+      {SDLK_PAGEDOWN, KMOD_NONE, WindowKey::kNone, 0, false},  // PgDn stays the key map's
+      {SDLK_PAGEUP, KMOD_LCTRL | KMOD_RALT, WindowKey::kNone, 0, false},
   };
   for (const Case& c : cases) {
     const WindowKey key = TranslateProgramKey(c.symbol, c.modifiers);
