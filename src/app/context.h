@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/recovery.h"
 #include "editor/editor_state.h"
 #include "editor/history.h"
 #include "editor/key_help.h"
@@ -66,6 +67,10 @@ struct Context {
   // The model folder's files as last loaded or saved, and how to wait for another program's save.
   ModelFiles modelFiles;
   std::string title;  // the window's title as last set
+  // The newest recovery copy this run kept and the model it holds: the same model again is not
+  // copied again while that folder is there.
+  std::unique_ptr<Actor> lastKept;
+  RecoveryOutcome lastKeptOutcome;
 
   std::string DataPath(const char* name) const { return dataDirectory + name; }
   bool Unsaved() const { return !(actor == *filesActor); }

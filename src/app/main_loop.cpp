@@ -1,5 +1,8 @@
 #include "app/main_loop.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/new_actor.h"
 #include "app/recovery.h"
 #include "editor/history.h"
@@ -85,10 +88,27 @@ void HandleEditorKey(Context& context, const KeyEvent& key) {
   if (session.requests.stop) StopMainLoop(context);
 }
 
-bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) {
+RecoveryOutcome KeepInRecovery(Context& context, const Actor& actor) {
+  std::error_code failed;
+  if (context.lastKept != nullptr && *context.lastKept == actor &&
+      std::filesystem::is_directory(context.lastKeptOutcome.folder, failed)) {
+    RecoveryOutcome outcome = context.lastKeptOutcome;
+    outcome.refusals.clear();
+    outcome.again = true;
+    return outcome;
+  }
   const RecoveryModel model{actor, context.textures, context.palette, context.texturesLoaded,
                             context.dataDirectory};
-  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  if (outcome.kept) {
+    context.lastKept = std::make_unique<Actor>(actor);
+    context.lastKeptOutcome = outcome;
+  }
+  return outcome;
+}
+
+bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) {
+  const RecoveryOutcome outcome = KeepInRecovery(context, actor);
   *context.errors << "kelvo: " << RecoveryNotice(what, outcome) << '\n';
   context.errors->flush();
   if (!outcome.kept) context.failed = true;
@@ -96,13 +116,12 @@ bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what) 
 }
 
 void KeepRecoveryCopy(Context& context) {
-  const RecoveryModel model{context.actor, context.textures, context.palette,
-                            context.texturesLoaded, context.dataDirectory};
-  const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context.dataDirectory));
+  const RecoveryOutcome outcome = KeepInRecovery(context, context.actor);
   std::ostream& errors = *context.errors;
   if (outcome.kept) {
     errors << "kelvo: this editor's model is kept "
            << (outcome.refusals.empty() ? "in " : outcome.place + ", in ") << outcome.folder;
+    if (outcome.again) errors << ", as kept before (unchanged since)";
     for (const std::string& refusal : outcome.refusals) errors << "\n  " << refusal;
     errors << "\n  open it with: kelvo " << ShellWord(outcome.folder) << '\n';
   } else {

@@ -26,7 +26,11 @@ void RunMainLoop(Context& context, const FrameTickFn& frameTick, const HandleKey
 // the command asked of the main loop (stop, export, discard the keys typed ahead).
 void HandleEditorKey(Context& context, const KeyEvent& key);
 
-// Writes `actor` as a recovery copy (see recovery.h) and says on the error stream, after
+// Writes `actor` as a recovery copy (see recovery.h), unless the newest copy this run kept holds
+// the same model and is still there: that one is named again (RecoveryOutcome::again).
+RecoveryOutcome KeepInRecovery(Context& context, const Actor& actor);
+
+// Writes `actor` as a recovery copy (KeepInRecovery) and says on the error stream, after
 // "kelvo: " and `what`, where it went and how to open it; a copy that could not be kept anywhere
 // marks the run as failed. False when it was not kept.
 bool KeepUnsaved(Context& context, const Actor& actor, const std::string& what);

@@ -7,11 +7,17 @@
 #include "app/program.h"
 #include "model/file_formats.h"
 #include "model/files.h"
+#include "platform/end_signals.h"
 #include "platform/file_replace.h"
 
 namespace kelvo {
 
 namespace {
+
+// How a mesh command waits for the model folder: saying so, and giving up on an end signal.
+FolderWait MeshWait(std::ostream& errors) {
+  return {kFolderWaitMs, &errors, [] { return EndSignalCaught(); }};
+}
 
 int ExportActor(const CommandLine& line, std::ostream& out, std::ostream& errors) {
   const std::string& dir = line.dataDirectory;
@@ -23,14 +29,17 @@ int ExportActor(const CommandLine& line, std::ostream& out, std::ostream& errors
   Palette palette{};
   auto actor = std::make_unique<Actor>();
   std::vector<std::string> warnings;
+  ModelFiles files;
+  files.wait = MeshWait(errors);
   if (!ReadPalette(palette, dir + kPaletteFile, &error) ||
-      !LoadActor(*actor, *textures, dir, &error, &warnings)) {
+      !LoadActor(*actor, *textures, dir, &error, &warnings, &files)) {
     errors << "kelvo: " << error << '\n';
     return kExitFailure;
   }
   for (const std::string& warning : warnings) errors << "kelvo: warning: " << warning << '\n';
   GltfSummary summary;
-  if (!ExportGltf(line.exportGltf, *actor, palette, *textures, &summary, &error)) {
+  if (!ExportGltf(line.exportGltf, *actor, palette, *textures, &summary, &error,
+                  files.wait.endSignal)) {
     errors << "kelvo: " << error << '\n';
     return kExitFailure;
   }
@@ -44,7 +53,7 @@ int ExportActor(const CommandLine& line, std::ostream& out, std::ostream& errors
 int ImportLimbMesh(const CommandLine& line, std::ostream& out, std::ostream& errors) {
   MeshImportReport report;
   std::string error;
-  if (!ImportMesh(line.import, line.dataDirectory, &report, &error)) {
+  if (!ImportMesh(line.import, line.dataDirectory, &report, &error, MeshWait(errors))) {
     errors << "kelvo: " << error << "\nkelvo: nothing was written\n";
     return kExitFailure;
   }
@@ -72,13 +81,20 @@ int ImportLimbMesh(const CommandLine& line, std::ostream& out, std::ostream& err
 
 int RunMeshCommand(const CommandLine& line, std::ostream* out, std::ostream* errors) {
   IgnoreFileSizeSignal();  // a write past the limit is an error, not the end of the program
+  // SIGTERM, SIGHUP and Ctrl-C stop the command before its file is put in place, and the
+  // temporary goes with it; a signal that comes later still ends the run with status 2.
+  CatchEndSignals(true);
   std::ostream& o = out != nullptr ? *out : std::cout;
   std::ostream& e = errors != nullptr ? *errors : std::cerr;
   for (const std::string& warning : IgnoredWordWarnings(line)) {
     e << "kelvo: warning: " << warning << '\n';
   }
   e.flush();
-  const int status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
+  int status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
+  if (const int signal = EndSignalCaught(); signal != 0 && status == 0) {
+    e << "kelvo: " << EndSignalName(signal) << ": came after the file was written\n";
+    status = kExitFailure;
+  }
   o.flush();
   e.flush();
   return status;

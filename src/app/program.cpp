@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/main_loop.h"
 #include "app/new_actor.h"
 #include "app/recovery.h"
 #include "model/file_formats.h"
@@ -254,9 +255,7 @@ int RunProgram(int argc, const char* const* argv, const Services& services) {
     }
   }
   if (!context->automakeMode && context->Unsaved()) {
-    const RecoveryModel model{context->actor, context->textures, context->palette,
-                              context->texturesLoaded, context->dataDirectory};
-    const RecoveryOutcome outcome = WriteRecovery(model, RecoveryPlaces(context->dataDirectory));
+    const RecoveryOutcome outcome = KeepInRecovery(*context, context->actor);
     if (!outcome.kept) context->failed = true;
     if (!recoveryNotice.empty()) recoveryNotice += "\nkelvo: ";
     recoveryNotice += RecoveryNotice("the model had unsaved changes", outcome);

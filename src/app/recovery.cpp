@@ -230,7 +230,9 @@ std::string RecoveryNotice(const std::string& what, const RecoveryOutcome& outco
     for (const std::string& refusal : outcome.refusals) notice += "\n  " + refusal;
     return notice;
   }
-  if (outcome.refusals.empty()) {
+  if (outcome.again) {
+    notice = what + "; they are kept in " + outcome.folder + ", as kept before (unchanged since)";
+  } else if (outcome.refusals.empty()) {
     notice = what + "; they are kept in " + outcome.folder;
   } else {
     notice = what + "; they are kept " + outcome.place + ", in " + outcome.folder;

@@ -42,6 +42,7 @@ struct RecoveryOutcome {
   std::string folder;                 // where it went
   std::string place;                  // the label of the place that took it
   std::vector<std::string> refusals;  // "LABEL (PARENT): what went wrong", one per place tried
+  bool again = false;                 // an earlier copy of this run holds the same model
 };
 
 // Writes the model files a save writes, from memory, and the files needed to open them:

@@ -104,7 +104,13 @@ void ViewsBackward(Session& s) {
 // "saved" only once every file is written; a failed save leaves the old files whole.
 void SaveModel(Session& s) {
   std::string error;
-  if (!SaveActor(s.actor, s.textures, s.dataDirectory, &error, s.files)) {
+  const bool saved = SaveActor(s.actor, s.textures, s.dataDirectory, &error, s.files);
+  // Where a file cut short at load was kept whole, said whether or not the save went on.
+  if (s.files != nullptr && s.errors != nullptr) {
+    for (const std::string& note : s.files->notes) *s.errors << "kelvo: note: " << note << '\n';
+    s.errors->flush();
+  }
+  if (!saved) {
     if (s.files != nullptr && s.files->refusedChanged) {
       // Another program's save is not destroyed unasked; this editor's model is kept aside.
       if (s.errors != nullptr) {

@@ -63,7 +63,11 @@ bool AnimationSheets::Begin(std::string* error) {
     // Only the folder itself: the ART file's folder must exist already, as it does for the ART
     // file, so a failing export leaves no new folders behind.
     std::string why;
-    if (MakeFolder(directory, &why)) return true;
+    bool made = false;
+    if (MakeFolder(directory, &why, &made)) {
+      if (made) made_.push_back(directory);
+      return true;
+    }
     if (error) *error = directory + ": cannot create the " + what + " directory: " + why;
     return false;
   };
@@ -78,6 +82,10 @@ void AnimationSheets::Add(const CapturedTile& tile, int frame, int view) {
 
 bool AnimationSheets::Write(const std::string& path, const std::string& content,
                             std::string* error) {
+  if (const int signal = endSignal_ ? endSignal_() : 0; signal != 0) {
+    if (error) *error = StoppedExportMessage(signal);
+    return false;
+  }
   FileReplacement file;
   if (!file.Open(path, error) || !file.Write(content.data(), content.size(), error) ||
       !file.Prepare(error)) {
@@ -222,11 +230,46 @@ bool AnimationSheets::WriteAnimation(const TileWriter& tiles, const NamedAnimati
   return !outputs_.gif || WriteGifs(animation, layout, atlas, error);
 }
 
-bool AnimationSheets::Commit(std::string* error) {
+AnimationSheets::~AnimationSheets() {
+  pending_.clear();  // the temporaries first: a folder made here is empty again after them
+  if (!kept_) RemoveEmptyFolders(made_);
+}
+
+bool PreviewFileName(const std::string& name, bool gif) {
+  for (const NamedAnimation& animation : kNamedAnimations) {
+    const std::string stem = LowerCaseName(animation);
+    if (!name.starts_with(stem)) continue;
+    std::string_view rest = std::string_view(name).substr(stem.size());
+    if (rest.starts_with('-')) {
+      const size_t digits = rest.find_first_not_of("0123456789", 1);
+      if (digits == 1 || digits == std::string_view::npos) continue;
+      rest.remove_prefix(digits);
+    }
+    if (gif ? rest == ".gif" : (rest == ".png" || rest == ".json")) return true;
+  }
+  return false;
+}
+
+bool AnimationSheets::HandOver(FileSetReplacement& set, std::string* error) {
+  std::vector<std::string> written;
   for (FileReplacement& file : pending_) {
-    if (!file.Commit(error)) return false;
+    written.push_back(file.target());
+    set.Adopt(std::move(file));
   }
   pending_.clear();
+  for (const bool gif : {false, true}) {
+    if (!(gif ? outputs_.gif : outputs_.atlas)) continue;
+    const std::string& folder = gif ? gifDirectory_ : atlasDirectory_;
+    std::vector<std::string> names;
+    if (!RegularFilesIn(folder, &names, error)) return false;
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      if (PreviewFileName(name, gif) &&
+          std::find(written.begin(), written.end(), path) == written.end()) {
+        set.Remove(path);
+      }
+    }
+  }
   return true;
 }
 

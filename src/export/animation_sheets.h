@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,29 @@ class AnimationSheets {
   // The folders atlas/ and gif/ are made beside `artFile`, the export's output.
   AnimationSheets(const AnimationOutputs& outputs, const std::string& artFile,
                   const Palette& palette);
+  // Takes the temporaries away, and the folders Begin made unless the files were kept.
+  ~AnimationSheets();
+  AnimationSheets(const AnimationSheets&) = delete;
+  AnimationSheets& operator=(const AnimationSheets&) = delete;
+
+  // An end signal (0 for none): each file's write looks at it first and stops the export.
+  void StopOn(std::function<int()> endSignal) { endSignal_ = std::move(endSignal); }
 
   // Each returns false with `error` set (naming the file) when a file cannot be written; all do
   // nothing when neither atlases nor previews were asked for. Every file is written whole under a
-  // temporary name beside it and renamed into place only by Commit.
+  // temporary name beside it and renamed into place only with the set HandOver fills.
   bool Begin(std::string* error);
   // Every captured tile, in capture order.
   void Add(const CapturedTile& tile, int frame, int view);
   // Writes the atlases, their JSON files and the previews, reading the tiles' pixels back from
   // the writer's stream.
   bool Finish(const TileWriter& tiles, std::string* error);
-  bool Commit(std::string* error);
+  // Hands every file written to `set`, and with them the removal of the files of a folder written
+  // here that have a name of this export's own (PreviewFileName) but that this run did not write:
+  // an earlier export's animations, views or pages.
+  bool HandOver(FileSetReplacement& set, std::string* error);
+  // The set was put in place: the folders stay.
+  void Keep() { kept_ = true; }
 
  private:
   struct Placed {
@@ -84,7 +97,14 @@ class AnimationSheets {
   ColourRegisters registers_{};
   std::vector<Placed> placed_;
   uint64_t streamBytes_ = 0;
-  std::vector<FileReplacement> pending_;  // written, waiting for Commit
+  std::vector<FileReplacement> pending_;  // written, waiting for HandOver
+  std::vector<std::string> made_;         // the folders Begin made
+  bool kept_ = false;
+  std::function<int()> endSignal_;
 };
+
+// Whether `name` is one this export gives its files in the atlas folder (`gif` false) or the
+// GIF folder: a named animation's name, optionally "-" and a number, and the folder's endings.
+bool PreviewFileName(const std::string& name, bool gif);
 
 }  // namespace kelvo

@@ -118,6 +118,9 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
 // own files when the current directory is the model folder `dataDirectory`.
 std::string ArtOutputProblem(const std::string& name, const std::string& dataDirectory);
 
+// What a failed export says when an end signal (`signal`, SIGTERM or SIGHUP) stopped it.
+std::string StoppedExportMessage(int signal);
+
 // Lets the stream go: kept on disk after a complete export; removed after a failed one, so no
 // half-written working file is left. Either way the lock is released.
 void CloseTileStream(TileWriter& writer, bool keep);

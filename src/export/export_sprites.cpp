@@ -221,6 +221,11 @@ class PictureSource {
 
 }  // namespace
 
+std::string StoppedExportMessage(int signal) {
+  return std::string("the export was stopped by ") + EndSignalName(signal) +
+         "; nothing was exported (the old files are as they were)";
+}
+
 bool ExportSprites(const ExportJob& job, std::string* error) {
   const ActorSettings& settings = job.actor.settings;
   const int framesPerObject = job.framesPerObject;
@@ -266,8 +271,10 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
   HeldStream held(writer);
 
   TilePictures pictures(job.pngDirectory, job.palette, settings.firstTileNumber);
+  pictures.StopOn(job.endSignal);
   if (!pictures.Begin(error)) return false;
   AnimationSheets sheets(job.animations, settings.outputName.data(), job.palette);
+  sheets.StopOn(job.endSignal);
   if (!sheets.Begin(error)) return false;
 
   bool full = false;
@@ -284,8 +291,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
     FrameSlot& slot = source.Frame(index);
     for (int view = 0; view < framesPerObject; ++view) {
       if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
-        *error = std::string("the export was stopped by ") + EndSignalName(signal) +
-                 "; nothing was exported (the old files are as they were)";
+        *error = StoppedExportMessage(signal);
         return false;
       }
       const CroppedPicture& picture = slot.pictures[view];
@@ -331,12 +337,23 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
              where + ")");
   }
 
-  // The ART file goes into place last, once every other file the run asked for is written.
+  // Every file the run asked for is written before any goes into place; then all of them go in
+  // as one set, the ART file last, and a rename that fails puts every file replaced before it
+  // back (and the earlier previews this run no longer writes), so no mixed set is left.
   FileReplacement art;
   if (!PrepareArtFile(writer, output, art, error)) return false;
   if (!pictures.Finish(writer, error) || !sheets.Finish(writer, error)) return false;
-  if (!pictures.Commit(error) || !sheets.Commit(error)) return false;
-  if (!outputAllowed() || !art.Commit(error)) return false;
+  FileSetReplacement files;
+  pictures.HandOver(files);
+  if (!sheets.HandOver(files, error)) return false;
+  files.Adopt(std::move(art));
+  if (const int signal = job.endSignal ? job.endSignal() : 0; signal != 0) {
+    *error = StoppedExportMessage(signal);
+    return false;
+  }
+  if (!outputAllowed() || !files.Commit(error)) return false;
+  pictures.Keep();
+  sheets.Keep();
   held.Keep();
 
   if (job.printSummary) {

@@ -44,12 +44,14 @@ bool TilePictures::WritePng(const std::string& name, int width, int height, cons
   return Write(name, png, error);
 }
 
-bool TilePictures::Commit(std::string* error) {
-  for (FileReplacement& file : pending_) {
-    if (!file.Commit(error)) return false;
-  }
+void TilePictures::HandOver(FileSetReplacement& set) {
+  for (FileReplacement& file : pending_) set.Adopt(std::move(file));
   pending_.clear();
-  return true;
+}
+
+TilePictures::~TilePictures() {
+  pending_.clear();  // the temporaries first: a folder made here is empty again after them
+  if (!kept_) RemoveEmptyFolders(made_);
 }
 
 TilePictures::TilePictures(std::string directory, const Palette& palette, int16_t firstTileNumber)
@@ -60,12 +62,13 @@ TilePictures::TilePictures(std::string directory, const Palette& palette, int16_
 bool TilePictures::Begin(std::string* error) {
   if (directory_.empty()) return true;
   // The missing parents first; then the folder itself must be a folder, as any existing one is.
-  std::vector<std::string> made;
-  if (!MakeFolders(directory_, made, error)) return false;
-  if (std::string why; !MakeFolder(directory_, &why)) {
+  if (!MakeFolders(directory_, made_, error)) return false;
+  bool made = false;
+  if (std::string why; !MakeFolder(directory_, &why, &made)) {
     if (error) *error = directory_ + ": cannot create the picture directory: " + why;
     return false;
   }
+  if (made) made_.push_back(directory_);
   pending_.clear();
   listing_ = "tile\tslot\tframe\tlabel\tview\tangle\twidth\theight\tx_offset\ty_offset\n";
   placed_.clear();
@@ -95,6 +98,12 @@ bool TilePictures::Add(const CapturedTile& tile, const FrameBuffer& picture, int
 
 bool TilePictures::Finish(const TileWriter& tiles, std::string* error) {
   if (directory_.empty()) return true;
+  // The tile pictures were written between the captures, which look at the end signal; the
+  // listing and the sheet come after them.
+  if (const int signal = endSignal_ ? endSignal_() : 0; signal != 0) {
+    if (error) *error = StoppedExportMessage(signal);
+    return false;
+  }
   if (!Write("tiles.tsv", listing_, error)) return false;
   if (placed_.empty()) return true;
 

@@ -1,12 +1,17 @@
+#include <sys/stat.h>
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "interchange/interchange.h"
+#include "platform/end_signals.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/png_image.h"
 
@@ -443,13 +448,74 @@ bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& t
   return true;
 }
 
+namespace {
+
+// Looks through a JSON text for an "asset" member of the outermost object, and stops there: the
+// start of a large file is enough, and a nesting of any depth costs no stack.
+class AssetFinder : public nlohmann::json::json_sax_t {
+ public:
+  bool found = false;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool key(string_t& name) override {
+    found = depth_ == 1 && name == "asset";
+    return !found;
+  }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+// As much of an existing file as is read to tell whether it is glTF.
+constexpr size_t kGltfLookBytes = 1u << 20;
+
+}  // namespace
+
+std::string GltfFileProblem(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
+  std::string bytes;
+  uint64_t size = 0;
+  std::string error;
+  if (!ReadFileStart(path, kGltfLookBytes, &bytes, &size, &error)) return error;
+  if (bytes.starts_with("glTF")) return {};
+  const size_t first = bytes.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && bytes[first] == '{') {
+    AssetFinder finder;
+    nlohmann::json::sax_parse(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(),
+                              &finder, nlohmann::json::input_format_t::json, false);
+    if (finder.found) return {};
+  }
+  return path + ": not replaced by the glTF export: not a glTF file (" + std::to_string(size) +
+         " bytes, neither binary glTF nor a JSON object with an \"asset\"); the export writes a "
+         "new file or replaces an earlier glTF file only";
+}
+
 bool ExportGltf(const std::string& path, const Actor& actor, const Palette& palette,
-                const TextureBanks& textures, GltfSummary* summary, std::string* error) {
+                const TextureBanks& textures, GltfSummary* summary, std::string* error,
+                const std::function<int()>& endSignal) {
   const bool binary = EndsWith(path, ".glb");
   if (!binary && !EndsWith(path, ".gltf")) {
     if (error != nullptr) {
       *error = path + ": the file name must end in .glb (binary glTF) or .gltf (text glTF)";
     }
+    return false;
+  }
+  // Refused before the file is built; looked at again before it is put in place.
+  if (const std::string problem = GltfFileProblem(path); !problem.empty()) {
+    if (error != nullptr) *error = problem;
     return false;
   }
   std::string bytes;
@@ -458,7 +524,24 @@ bool ExportGltf(const std::string& path, const Actor& actor, const Palette& pale
     if (error != nullptr) *error = path + ": " + why;
     return false;
   }
-  return ReplaceFile(path, bytes, error);
+  FileReplacement file;
+  if (!file.Open(path, error) || !file.Write(bytes.data(), bytes.size(), error) ||
+      !file.Prepare(error)) {
+    return false;
+  }
+  if (const int signal = endSignal ? endSignal() : 0; signal != 0) {
+    if (error != nullptr) {
+      *error = path + ": stopped by " + std::string(EndSignalName(signal)) +
+               " before the new file was put in place; the old one is as it was";
+    }
+    return false;
+  }
+  // A file put there while this one was built is not replaced either.
+  if (const std::string problem = GltfFileProblem(path); !problem.empty()) {
+    if (error != nullptr) *error = problem;
+    return false;
+  }
+  return file.Commit(error);
 }
 
 }  // namespace kelvo

@@ -13,6 +13,7 @@
 #include "gfx/gfx.h"
 #include "model/actor.h"
 #include "model/animations.h"
+#include "platform/folder_lock.h"
 #include "render/render_actor.h"
 
 namespace kelvo {
@@ -75,7 +76,9 @@ double SrgbFromLinear(double linear01);
 constexpr const char* kRootNodeName = "Actor";
 
 // Export. FILE ending in .glb gives binary glTF, .gltf the text form with its buffer embedded;
-// any other ending is refused.
+// any other ending is refused. FILE may be new or an earlier glTF file (GltfFileProblem); nothing
+// else is replaced. An end signal (`endSignal`, 0 for none) caught before the new file is in
+// place stops the export with FILE as it was.
 struct GltfSummary {
   int limbs = 0;
   int triangles = 0;
@@ -86,7 +89,11 @@ struct GltfSummary {
 bool BuildGltf(const Actor& actor, const Palette& palette, const TextureBanks& textures,
                bool binary, std::string* bytes, GltfSummary* summary, std::string* error);
 bool ExportGltf(const std::string& path, const Actor& actor, const Palette& palette,
-                const TextureBanks& textures, GltfSummary* summary, std::string* error);
+                const TextureBanks& textures, GltfSummary* summary, std::string* error,
+                const std::function<int()>& endSignal = nullptr);
+// Why the glTF export may not replace the file at `path`: empty when it may (no file there, or
+// one that reads as glTF: the binary form's magic, or a JSON object with an "asset" member).
+std::string GltfFileProblem(const std::string& path);
 
 // Import.
 struct MeshImportRequest {
@@ -113,9 +120,11 @@ struct MeshImportReport {
 };
 // Reads FILE, turns its mesh into the Limb's polygons and replaces (or, with append, extends)
 // the Limb's mesh file in the data directory. Nothing is written on failure; `error` names the
-// file and says what is wrong.
+// file and says what is wrong. An append to a mesh file whose polygon list ends before the file
+// does is refused: the rest would be lost. The model folder is waited for as `wait` says, and an
+// end signal it names, caught before the new file is in place, stops the import.
 bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirectory,
-                MeshImportReport* report, std::string* error);
+                MeshImportReport* report, std::string* error, const FolderWait& wait = {});
 
 // The nearest palette entry to an sRGB colour (0..255 each) by squared distance, colour 255 (the
 // export's background) left out; ties go to the lower entry. `distance` gets the Euclidean

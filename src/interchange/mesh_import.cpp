@@ -17,6 +17,7 @@
 #include "interchange/mesh_match.h"
 #include "model/file_formats.h"
 #include "model/files.h"
+#include "platform/end_signals.h"
 #include "platform/error.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
@@ -610,7 +611,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
 }  // namespace
 
 bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirectory,
-                MeshImportReport* report, std::string* error) {
+                MeshImportReport* report, std::string* error, const FolderWait& wait) {
   *report = MeshImportReport{};
   const int limb = LimbNamed(request.limb);
   if (limb < 0) {
@@ -656,7 +657,7 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
   // The model folder is held alone from reading the Limb's own polygons to writing the new file,
   // as a save holds it: no other program's save is lost in between, nor a load given half of it.
   FolderLock folder;
-  if (!folder.Take(dataDirectory, FolderUse::kWrite, {}, error)) return false;
+  if (!folder.Take(dataDirectory, FolderUse::kWrite, wait, error)) return false;
   // The Limb's own polygons, when they are kept.
   auto actor = std::make_unique<Actor>();
   const std::string meshPath = dataDirectory + kLimbTable[limb].meshFile;
@@ -665,7 +666,14 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
     uint64_t meshSize = 0;
     if (!ReadFileStart(meshPath, kMaxMeshFileBytes + 1, &text, &meshSize, error)) return false;
     if (meshSize > kMaxMeshFileBytes) return Fail(error, meshPath + ": larger than 1 MiB");
-    if (!ParseMesh(text, meshPath, limb, *actor, error)) return false;
+    std::vector<std::string> cutShort;
+    if (!ParseMesh(text, meshPath, limb, *actor, error, &cutShort)) return false;
+    if (!cutShort.empty()) {
+      return Fail(error, cutShort.front() +
+                             "; --append writes back only the polygons before that line, so the "
+                             "rest would be lost: end the file where it should end (remove the "
+                             "line, or what follows it) and import again");
+    }
   }
   const int own = actor->polygonCount[limb];
   const size_t total = own + added.size();
@@ -691,7 +699,16 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
   actor->polygonCount[static_cast<size_t>(limb)] = static_cast<uint8_t>(total);
   std::string text;
   if (!FormatMesh(*actor, limb, &text, error)) return false;
-  if (!ReplaceFile(meshPath, text, error)) return false;
+  FileReplacement file;
+  if (!file.Open(meshPath, error) || !file.Write(text.data(), text.size(), error) ||
+      !file.Prepare(error)) {
+    return false;
+  }
+  if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
+    return Fail(error, meshPath + ": stopped by " + EndSignalName(signal) +
+                           " before the new mesh was put in place");
+  }
+  if (!file.Commit(error)) return false;
   report->polygons = static_cast<int>(total);
   report->added = static_cast<int>(added.size());
   return true;

@@ -1,5 +1,6 @@
 #include "model/files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,13 +98,18 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
     return false;
   }
   stamp[1] = StampOf(text);
+  std::array<std::optional<std::string>, kSavedFileCount> cutShort{};
   for (int limb = 0; limb < kLimbCount; ++limb) {
     path = dataDirectory + kLimbTable[limb].meshFile;
+    const size_t warned = found.size();
     if (!ReadTextFile(path, &text, error) ||
         !ParseMesh(text, path, limb, *scratch, error, &found)) {
       return false;
     }
     stamp[2 + limb] = StampOf(text);
+    if (std::string as; found.size() > warned && FormatMesh(*scratch, limb, &as, nullptr)) {
+      cutShort[2 + limb] = std::move(as);
+    }
   }
   actor = *scratch;
   if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
@@ -111,12 +117,37 @@ bool LoadActor(Actor& actor, const TextureBanks& /*textures*/, const std::string
     files->stamp = stamp;
     files->known = true;
     files->overwriteArmed = false;
+    files->cutShort = std::move(cutShort);
   }
   return true;
 }
 
+namespace {
+
+// Keeps the whole of `path`, as it is on disk, under a new name beside it: `kept` gets the name.
+bool KeepWholeFile(const std::string& path, std::string* kept, std::string* error) {
+  std::string content;
+  if (!ReadTextFile(path, &content, error)) return false;
+  for (int attempt = 0; attempt <= 100; ++attempt) {
+    const std::string name = path + ".whole" + (attempt == 0 ? "" : "-" + std::to_string(attempt));
+    FileReplacement copy;
+    std::string why;
+    if (!copy.Open(name, &why)) continue;  // a folder or another odd thing of that name
+    if (!copy.Write(content.data(), content.size(), error) || !copy.Prepare(error)) return false;
+    if (copy.CommitNew(&why)) {
+      *kept = name;
+      return true;
+    }
+  }
+  return Fail(error, path + ": cannot keep a copy of the whole file beside it (" + path +
+                         ".whole ... " + path + ".whole-100 are taken)");
+}
+
+}  // namespace
+
 bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
                const std::string& dataDirectory, std::string* error, ModelFiles* model) {
+  if (model != nullptr) model->notes.clear();
   std::vector<FileContent> files;
   files.push_back({dataDirectory + kDefinesFile, FormatDefines(actor)});
   files.push_back({dataDirectory + kAnimationFile, FormatAnimation(actor)});
@@ -128,10 +159,19 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
     }
     files.push_back(std::move(mesh));
   }
+  // A file cut short at load is left as it is while the model still gives what was read of it;
+  // one that changed must be written, and is kept whole first (below).
+  std::array<bool, kSavedFileCount> written{};
+  std::vector<FileContent> toWrite;
+  for (int i = 0; i < kSavedFileCount; ++i) {
+    const auto& cut = model != nullptr ? model->cutShort[i] : std::nullopt;
+    written[i] = !(cut && *cut == files[i].content);
+    if (written[i]) toWrite.push_back(files[i]);
+  }
   // The slow part, writing and flushing every new file, holds nothing; the folder is held alone
   // only to check that the files are still those this program knows and to put the new ones in.
   FileSetReplacement replacement;
-  if (!replacement.Prepare(files, error)) return false;
+  if (!replacement.Prepare(toWrite, error)) return false;
   FolderLock lock;
   if (!lock.Take(dataDirectory, FolderUse::kWrite, WaitOf(model), error)) return false;
   if (model != nullptr) {
@@ -156,9 +196,25 @@ bool SaveActor(const Actor& actor, const TextureBanks& /*textures*/,
                              "(another program saved it?); not saved over it");
     }
   }
+  for (int i = 0; model != nullptr && i < kSavedFileCount; ++i) {
+    if (!model->cutShort[i] || !written[i]) continue;
+    std::string kept;
+    if (!KeepWholeFile(files[i].path, &kept, error)) return false;
+    model->notes.push_back(files[i].path +
+                           ": its polygon list ended before the file did when it was loaded, "
+                           "and the save writes only what was read; the whole file as it was is "
+                           "kept in " +
+                           kept);
+  }
+  // A file left as it was keeps the stamp it has on disk.
+  const bool leftAlone = std::find(written.begin(), written.end(), false) != written.end();
+  const FilesStamp before = leftAlone ? StampSavedFiles(dataDirectory) : FilesStamp{};
   if (!replacement.Commit(error)) return false;
   if (model != nullptr) {
-    for (int i = 0; i < kSavedFileCount; ++i) model->stamp[i] = StampOf(files[i].content);
+    for (int i = 0; i < kSavedFileCount; ++i) {
+      model->stamp[i] = written[i] ? StampOf(files[i].content) : before[i];
+      if (written[i]) model->cutShort[i].reset();
+    }
     model->known = true;
     model->overwriteArmed = false;
   }

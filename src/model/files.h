@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct ModelFiles {
   bool overwriteArmed = false;
   FilesStamp refusedStamp{};
   bool refusedChanged = false;  // the last save was refused because the files had changed
+  // Per saved file, for a mesh file whose polygon list ended before the file did: the file as a
+  // save would write it from what was loaded. While the model still gives that, a save leaves the
+  // file as it is; otherwise it first keeps a copy of the whole file beside it.
+  std::array<std::optional<std::string>, kSavedFileCount> cutShort{};
+  // What the last save has to tell (where it kept such a copy), one line each.
+  std::vector<std::string> notes;
 };
 
 // The saved files of the model in `dataDirectory` as they are now.
@@ -58,7 +65,10 @@ bool LoadActor(Actor& actor, const TextureBanks& textures, const std::string& da
 // way puts back every file replaced before it. The folder is held alone meanwhile. With `files`
 // known, a save whose files on disk are no longer those of the last load or save is refused
 // (`files->refusedChanged`, `error` naming the first changed file), and arms the next save to go
-// ahead over exactly those files. On failure `error` says which file and why.
+// ahead over exactly those files. A mesh file cut short at load (ModelFiles::cutShort) is not
+// written while nothing of it changed; when it must be, the whole file is first kept beside it
+// under a new name ("hair.dat.whole", "hair.dat.whole-1", ...), and `files->notes` says where.
+// On failure `error` says which file and why.
 bool SaveActor(const Actor& actor, const TextureBanks& textures, const std::string& dataDirectory,
                std::string* error, ModelFiles* files = nullptr);
 

@@ -25,12 +25,13 @@ sigset_t EndSignalSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGINT);
   return set;
 }
 
 }  // namespace
 
-void CatchEndSignals() {
+void CatchEndSignals(bool interrupt) {
   struct sigaction action {};
   action.sa_handler = Record;
   // Both are blocked while either is recorded; system calls other than the waits below go on
@@ -39,6 +40,11 @@ void CatchEndSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A Ctrl-C its starter chose to ignore (a background job of a script, nohup) stays ignored.
+  struct sigaction before {};
+  if (interrupt && sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+    sigaction(SIGINT, &action, nullptr);
+  }
   // After a hang-up the pipe the messages go to (`kelvo | tee log`) may be gone: a write there
   // fails instead of ending the program part of the way through its ending.
   struct sigaction ignore {};
@@ -57,6 +63,8 @@ const char* EndSignalName(int signal) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
     default:
       return "an end signal";
   }
@@ -76,6 +84,7 @@ bool WaitForInputOrEndSignal(int fd) {
     sigset_t during = before;
     sigdelset(&during, SIGTERM);
     sigdelset(&during, SIGHUP);
+    sigdelset(&during, SIGINT);  // ignored, unless caught as an end signal
     pollfd watched{fd, POLLIN, 0};
     const int ready = ppoll(&watched, 1, nullptr, &during);
     const int number = errno;

@@ -7,13 +7,15 @@
 namespace kelvo {
 
 // Installs the handlers (once per process; the disposition is process-wide), and ignores SIGPIPE
-// so that messages to a pipe that has gone away cannot end the program.
-void CatchEndSignals();
+// so that messages to a pipe that has gone away cannot end the program. With `interrupt`, Ctrl-C
+// (SIGINT) is an end signal too, unless it was ignored when the program started: for the runs
+// without an editor, which the break key need not spare.
+void CatchEndSignals(bool interrupt = false);
 
-// The first end signal caught (SIGTERM or SIGHUP), 0 while none came.
+// The first end signal caught (SIGTERM, SIGHUP or a caught SIGINT), 0 while none came.
 int EndSignalCaught();
 
-// "SIGTERM", "SIGHUP", or "signal N".
+// "SIGTERM", "SIGHUP", "SIGINT", or "an end signal".
 const char* EndSignalName(int signal);
 
 // Waits until `fd` has something to read (or has hung up) or an end signal is caught, with no

@@ -237,6 +237,7 @@ bool FileSetReplacement::Prepare(const std::vector<FileContent>& files, std::str
   pending_.clear();
   pending_.resize(files.size());
   targets_.clear();
+  removals_.assign(files.size(), false);
   for (size_t i = 0; i < files.size(); ++i) {
     const FileContent& file = files[i];
     if (!pending_[i].Open(file.path, error) ||
@@ -248,6 +249,18 @@ bool FileSetReplacement::Prepare(const std::vector<FileContent>& files, std::str
     targets_.push_back(file.path);
   }
   return true;
+}
+
+void FileSetReplacement::Adopt(FileReplacement&& file) {
+  targets_.push_back(file.target());
+  removals_.push_back(false);
+  pending_.push_back(std::move(file));
+}
+
+void FileSetReplacement::Remove(const std::string& path) {
+  targets_.push_back(path);
+  removals_.push_back(true);
+  pending_.emplace_back();
 }
 
 bool FileSetReplacement::Commit(std::string* error) {
@@ -289,6 +302,12 @@ bool FileSetReplacement::CommitAll(bool replace, std::string* error) {
     if (old[i].aside && std::rename(target.c_str(), old[i].kept.c_str()) != 0) {
       if (error != nullptr) *error = target + ": cannot replace: " + std::strerror(errno);
       done = false;
+    } else if (removals_[i]) {
+      // Set aside already, or still linked under its second name: only its own name goes.
+      if (!old[i].aside && !old[i].kept.empty() && ::unlink(target.c_str()) != 0) {
+        if (error != nullptr) *error = target + ": cannot remove: " + std::strerror(errno);
+        done = false;
+      }
     } else if (!(replace ? pending_[i].Commit(error, false)
                          : pending_[i].CommitNew(error, false))) {
       if (old[i].aside) std::rename(old[i].kept.c_str(), target.c_str());
@@ -299,6 +318,7 @@ bool FileSetReplacement::CommitAll(bool replace, std::string* error) {
     std::string notBack;
     for (size_t j = 0; j < i; ++j) {
       const std::string& path = targets_[j];
+      if (removals_[j] && old[j].kept.empty()) continue;  // it was gone before this set
       const bool back = old[j].kept.empty() ? ::unlink(path.c_str()) == 0
                                             : std::rename(old[j].kept.c_str(), path.c_str()) == 0;
       if (!back && !old[j].kept.empty()) {

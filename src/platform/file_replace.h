@@ -72,6 +72,12 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::strin
 class FileSetReplacement {
  public:
   bool Prepare(const std::vector<FileContent>& files, std::string* error);
+  // Takes in a file written and prepared elsewhere (FileReplacement::Prepare), to be put in place
+  // with the others.
+  void Adopt(FileReplacement&& file);
+  // Takes the file at `path` away with the replacements, all or nothing: kept under a second name
+  // until the last new file is in place, put back when the set fails. Replacing only (Commit).
+  void Remove(const std::string& path);
   // The renames, as ReplaceFiles says; the directories are flushed once at the end.
   bool Commit(std::string* error);
   // The new files only: each takes its name as FileReplacement::CommitNew says, and when one
@@ -83,6 +89,7 @@ class FileSetReplacement {
 
   std::vector<FileReplacement> pending_;
   std::vector<std::string> targets_;
+  std::vector<bool> removals_;  // per target: taken away, not replaced
 };
 
 // Replaces several files all or nothing: every temporary is written and flushed before the first

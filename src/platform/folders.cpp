@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,12 +57,49 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std:
   return true;
 }
 
-bool MakeFolder(const std::string& folder, std::string* reason) {
-  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+bool MakeFolder(const std::string& folder, std::string* reason, bool* made) {
+  if (made != nullptr) *made = false;
+  const std::string at = Trimmed(folder);
+  if (::mkdir(at.c_str(), 0777) == 0) {
+    if (made != nullptr) *made = true;
+    return true;
+  }
   const int number = errno;
   struct stat info {};
-  if (number == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-  return Fail(reason, std::strerror(number));
+  if (number == EEXIST && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  if (number != EEXIST || ::lstat(at.c_str(), &info) != 0) {
+    return Fail(reason, std::strerror(number));
+  }
+  std::string what;
+  if (S_ISLNK(info.st_mode)) {
+    std::string to(4096, '\0');
+    const ssize_t length = ::readlink(at.c_str(), to.data(), to.size());
+    to.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    struct stat target {};
+    what = "a symbolic link to " + (to.empty() ? std::string("somewhere") : to) +
+           (::stat(at.c_str(), &target) != 0 ? ", which does not exist," : ", not a folder,");
+  } else if (S_ISREG(info.st_mode)) {
+    what = "a file (" + std::to_string(info.st_size) + " bytes), not a folder,";
+  } else {
+    what = "something other than a folder (a FIFO, socket or device)";
+  }
+  return Fail(reason, what + " is in its place; move it away or export elsewhere");
+}
+
+bool RegularFilesIn(const std::string& folder, std::vector<std::string>* names,
+                    std::string* error) {
+  names->clear();
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return Fail(error, folder + ": cannot list: " + std::strerror(errno));
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      names->push_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return true;
 }
 
 void RemoveEmptyFolders(const std::vector<std::string>& made) {

@@ -11,10 +11,14 @@ namespace kelvo {
 // folder is fine; a parent named twice ("a/../b") or made meanwhile by someone else too.
 bool MakeFolders(const std::string& folder, std::vector<std::string>& made, std::string* error);
 
-// Makes the one folder `folder` (mode 0777 less the umask) in a folder that exists. A folder
-// already there (or a link to one) is fine; anything else fails with `reason`, which is only why
-// (the caller names the folder and what it is for).
-bool MakeFolder(const std::string& folder, std::string* reason);
+// Makes the one folder `folder` (mode 0777 less the umask) in a folder that exists; `made` (when
+// given) says whether this call made it. A folder already there (or a link to one) is fine;
+// anything else fails with `reason`, which is only why, saying what is in the way (the caller
+// names the folder and what it is for).
+bool MakeFolder(const std::string& folder, std::string* reason, bool* made = nullptr);
+
+// The names of the regular files in `folder` (not links, not folders), in no particular order.
+bool RegularFilesIn(const std::string& folder, std::vector<std::string>* names, std::string* error);
 
 // Takes away the folders MakeFolders made (`made`, outermost first), innermost first, each only
 // while it is empty: what a failed caller leaves is what was there before it.

@@ -95,6 +95,9 @@ editors() {
     kept=$(sed -n 's/^kelvo: this editor.s model is kept in //p' "$work/first.err" | head -1)
     [ -n "$kept" ] && [ -d "$kept" ] || fail "$keys: no recovery copy named: $err"
     cmp -s "$kept/body.dat" "$work/W/body.dat" || fail "$keys: the recovery copy is not the model"
+    # Unsaved at the end as when the save was refused: the same copy is named, none written again.
+    [ "$(find "$XDG_STATE_HOME/kelvo" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1 ] ||
+      fail "$keys: copies kept: $(ls "$XDG_STATE_HOME/kelvo")"
     if [ "$keys" = "w S" ]; then
       diff -r "$work/second" "$work/M" >/dev/null ||
         fail "the first editor's refused save changed the second's files"

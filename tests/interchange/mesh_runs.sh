@@ -68,11 +68,14 @@ hostile() {
   [ -z "$(find "$work" -maxdepth 1 -name '.kelvo-*')" ] || fail "a temporary was left behind"
   [ -c /dev/null ] || fail "/dev/null is no longer a device"
   # Under the file-size limit: the export fails cleanly and leaves the old file whole.
-  echo old >"$work/limited.glb"
-  out=$( (ulimit -f 64; timeout 60 "$kelvo" --export-gltf "$work/limited.glb" "$work/model") 2>&1)
+  local earlier='{"asset":{"version":"2.0"}}'  # a glTF file, which the export may replace
+  echo "$earlier" >"$work/limited.gltf"
+  out=$( (ulimit -f 64; timeout 60 "$kelvo" --export-gltf "$work/limited.gltf" "$work/model") 2>&1)
   status=$?
   [ $status -eq 2 ] || fail "export past the file-size limit: status $status: $out"
-  [ "$(cat "$work/limited.glb")" = old ] || fail "a failed export changed the old file"
+  [[ $out == *"limited.gltf: cannot write: File too large"* ]] ||
+    fail "export past the file-size limit said: $out"
+  [ "$(cat "$work/limited.gltf")" = "$earlier" ] || fail "a failed export changed the old file"
   # A FIFO and a folder as the import's source: refused at once, the mesh file untouched.
   cp "$work/model/gun.dat" "$work/gun.before"
   local source_file

@@ -210,6 +210,58 @@ TEST_F(FileReplaceTest, ARenameThatFailsPartWayPutsEveryReplacedFileBack) {
   EXPECT_EQ(Entries(), withC);
 }
 
+// Files prepared one by one and removals go in with the set: all of them, or, when a rename fails
+// part way, none (the removed files come back too).
+TEST_F(FileReplaceTest, AdoptedFilesAndRemovalsGoInAllOrNothing) {
+  struct Case {
+    const char* name;
+    bool fails;  // the last file's rename fails
+  };
+  for (const Case& c : {Case{"all in place", false}, Case{"a rename fails", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write(Path("kept.png"), "old kept");
+    Write(Path("stale-1.gif"), "old stale 1");
+    Write(Path("stale-2.gif"), "old stale 2");
+    Write(Path("art"), "old art");
+    const auto before = Entries();
+    std::string error;
+    FileSetReplacement set;
+    for (const char* name : {"kept.png", "new.png"}) {
+      FileReplacement file;
+      const std::string content = std::string("new ") + name;
+      ASSERT_TRUE(file.Open(Path(name), &error) &&
+                  file.Write(content.data(), content.size(), &error) && file.Prepare(&error))
+          << error;
+      set.Adopt(std::move(file));
+    }
+    set.Remove(Path("stale-1.gif"));
+    set.Remove(Path("stale-2.gif"));
+    set.Remove(Path("gone-already.gif"));
+    FileReplacement art;
+    ASSERT_TRUE(art.Open(Path("art"), &error) && art.Write("new art", 7, &error) &&
+                art.Prepare(&error));
+    set.Adopt(std::move(art));
+    // A folder put where the last file goes, after it was written, makes its rename fail.
+    if (c.fails) {
+      fs::remove(dir_ / "art");
+      fs::create_directories(dir_ / "art" / "inside");
+    }
+    EXPECT_EQ(set.Commit(&error), !c.fails) << error;
+    auto entries = Entries();
+    if (c.fails) {
+      EXPECT_EQ(entries["art"], "<dir>");
+      entries["art"] = before.at("art");
+      EXPECT_EQ(entries, before) << "every file back, the removed ones too, no temporaries";
+    } else {
+      EXPECT_EQ(entries,
+                (std::map<std::string, std::string>{
+                    {"art", "new art"}, {"kept.png", "new kept.png"}, {"new.png", "new new.png"}}));
+    }
+  }
+}
+
 // Only the permission bits go to the new file: never setuid, setgid or sticky, also not from a
 // link's target.
 TEST_F(FileReplaceTest, SetuidSetgidAndStickyAreNotHandedOn) {
