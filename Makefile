@@ -48,12 +48,13 @@ asan: bootstrap
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The programs and tests linked whole (link-time optimisation): a name defined two ways in two files
-# (the One Definition Rule) fails the link.
+# The programs linked whole (link-time optimisation): a name defined two ways in two files (the One
+# Definition Rule) fails the link. test_app links every folder with the app's tests; the other test
+# programs only repeat parts of it, at the cost of a whole-program link each.
 lto: bootstrap
 	cmake -S . -B $(LTO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_LTO=ON \
 	  -DKELVO_BENCH=OFF -DKELVO_WERROR=ON $(CMAKE_FLAGS)
-	cmake --build $(LTO_BUILD) -j $(JOBS)
+	cmake --build $(LTO_BUILD) -j $(JOBS) --target kelvo kelvo-mesh test_app
 
 # The export's drawing threads under ThreadSanitizer: the tests that export on several threads.
 tsan: bootstrap
