@@ -191,9 +191,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
       double units = 0;
       if (!takeValue()) return fail("--units needs model units per file unit, e.g. --units 200");
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), units);
-      if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
-          !(units > 0) || units > 1e9) {
-        return fail("--units: '" + value + "' is not a number of model units above 0");
+      if (value.empty() || end != value.data() + value.size() ||
+          (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return fail("--units: '" + value + "' is not a number; S " + UnitsRange());
+      }
+      if (ec != std::errc() || !(units > 0) || units > kMaxImportUnits) {
+        return fail("--units: '" + value + "' is out of range: S " + UnitsRange());
       }
       line.import.units = units;
     } else if (name == "--append") {
@@ -352,7 +355,8 @@ std::string UsageText() {
       "  --import-mesh FILE replace the mesh of the --limb in DIR with the mesh of FILE (OBJ,\n"
       "                     glTF/GLB, FBX, Collada, PLY, STL), then end\n"
       "  --limb NAME        import: the limb, by name, file label or mesh file, in any case\n"
-      "  --node NODE        import: the node of FILE whose mesh is taken, when it has several\n"
+      "  --node NODE        import: the node of FILE whose mesh is taken (a name, or #N as the\n"
+      "                     refusal numbers them), when it has several\n"
       "  --units S          import: model units per metre of FILE (default 200)\n"
       "  --append           import: add to the limb's polygons instead of replacing them\n"
       "  --local            import: the node's own coordinates, without its placement\n"

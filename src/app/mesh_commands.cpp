@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "app/program.h"
+#include "interchange/import_checks.h"
 #include "model/file_formats.h"
 #include "model/files.h"
 #include "platform/end_signals.h"
@@ -90,7 +92,17 @@ int RunMeshCommand(const CommandLine& line, std::ostream* out, std::ostream* err
     e << "kelvo: warning: " << warning << '\n';
   }
   e.flush();
-  int status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
+  int status = kExitFailure;
+  try {
+    status = line.exportGltf.empty() ? ImportLimbMesh(line, o, e) : ExportActor(line, o, e);
+  } catch (const std::bad_alloc&) {
+    // The checks bound what a file may make the libraries build; this is the last guard.
+    e << "kelvo: " << (line.exportGltf.empty() ? line.import.file : line.exportGltf)
+      << ": out of memory; nothing was written\n";
+  } catch (const std::exception& failure) {
+    e << "kelvo: " << (line.exportGltf.empty() ? line.import.file : line.exportGltf)
+      << ": cannot be handled: " << Printable(failure.what()) << "; nothing was written\n";
+  }
   if (const int signal = EndSignalCaught(); signal != 0 && status == 0) {
     e << "kelvo: " << EndSignalName(signal) << ": came after the file was written\n";
     status = kExitFailure;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,10 @@
 namespace kelvo {
 
 namespace {
+
+// Set for kelvo-mesh to the place it was run from: a kelvo that finds it set was run by what
+// stands in kelvo-mesh's place, and must not run it again.
+constexpr const char* kMeshHandOff = "KELVO_MESH_HANDOFF";
 
 constexpr const char* kNotice[20] = {
     "  KELVO " KELVO_VERSION " - actor builder and sprite exporter",
@@ -82,6 +87,7 @@ int RunMeshProgram(const char* const* argv, std::ostream* errors) {
         program.parent_path().parent_path() / "lib" / "kelvo" / "kelvo-mesh"};
     struct stat self {};
     const bool known = ::stat("/proc/self/exe", &self) == 0;
+    std::string dangling;
     for (const fs::path& place : places) {
       // A copy of kelvo in kelvo-mesh's place would hand the run to itself for ever.
       struct stat info {};
@@ -90,15 +96,32 @@ int RunMeshProgram(const char* const* argv, std::ostream* errors) {
         reason = place.string() + ": is kelvo itself, not kelvo-mesh";
         break;
       }
+      if (const char* before = std::getenv(kMeshHandOff); before != nullptr) {
+        // kelvo-mesh's place holds something that ran kelvo again (a wrapper script): handing
+        // the run on once more would go round for ever.
+        reason = std::string(before) +
+                 " ran kelvo again instead of the mesh commands; the install is broken: put the "
+                 "kelvo-mesh built with this kelvo there (reinstall KELVO)";
+        break;
+      }
+      ::setenv(kMeshHandOff, place.c_str(), 1);
       ::execv(place.c_str(), const_cast<char* const*>(argv));
       const int number = errno;
+      ::unsetenv(kMeshHandOff);
       if (number != ENOENT) {
         reason = place.string() + ": " + std::strerror(number);
         break;
       }
+      const fs::path target = fs::read_symlink(place, code);
+      if (!code && dangling.empty()) {
+        dangling = place.string() + " is a link to " + target.string() +
+                   ", which is not there; reinstall KELVO or mend the link";
+      }
     }
     if (reason.empty()) {
-      reason = "it is neither at " + places[0].string() + " nor at " + places[1].string();
+      reason = !dangling.empty()
+                   ? dangling
+                   : "it is neither at " + places[0].string() + " nor at " + places[1].string();
     }
   }
   if (errors != nullptr) {

@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "interchange/import_checks.h"
 #include "platform/file_read.h"
 
 namespace kelvo {
@@ -14,12 +19,30 @@ class GuardedStream : public Assimp::IOStream {
  public:
   explicit GuardedStream(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
 
+  // Through a block read ahead: the readers take a file a few bytes at a time.
   size_t Read(void* buffer, size_t size, size_t count) override {
     if (size == 0 || count == 0) return 0;
+    auto* out = static_cast<char*>(buffer);
+    const size_t want = size * count;
     size_t got = 0;
-    std::string error;
-    if (!file_->ReadAt(position_, buffer, size * count, &got, &error)) return 0;
-    position_ += got;
+    while (got < want) {
+      if (position_ < blockStart_ || position_ >= blockStart_ + block_.size()) {
+        std::string error;
+        size_t read = 0;
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(
+            kBlock, std::max<uint64_t>(file_->size(), position_ + want) - position_));
+        block_.resize(length);
+        if (!file_->ReadAt(position_, block_.data(), length, &read, &error)) read = 0;
+        block_.resize(read);
+        blockStart_ = position_;
+        if (read == 0) break;
+      }
+      const size_t offset = static_cast<size_t>(position_ - blockStart_);
+      const size_t take = std::min(want - got, block_.size() - offset);
+      std::memcpy(out + got, block_.data() + offset, take);
+      got += take;
+      position_ += take;
+    }
     return got / size;
   }
   size_t Write(const void*, size_t, size_t) override { return 0; }
@@ -36,11 +59,30 @@ class GuardedStream : public Assimp::IOStream {
   void Flush() override {}
 
  private:
+  static constexpr size_t kBlock = 1 << 16;
   std::unique_ptr<InputFile> file_;
   uint64_t position_ = 0;
+  std::string block_;  // the bytes from blockStart_
+  uint64_t blockStart_ = 0;
 };
 
 }  // namespace
+
+GuardedIOSystem::GuardedIOSystem(uint64_t limit, std::string file)
+    : limit_(limit), file_(std::move(file)) {
+  folder_ = std::filesystem::path(file_).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
+}
+
+bool GuardedIOSystem::Allowed(const char* path) {
+  if (file_ == path || InsideFolder(folder_, path)) return true;
+  if (outsideError_.empty()) {
+    outsideError_ = "it refers to '" + Printable(path) +
+                    "', which is not a file in its folder; only files beside it are read: copy "
+                    "the file there";
+  }
+  return false;
+}
 
 bool GuardedIOSystem::Exists(const char* path) const {
   struct stat info {};
@@ -49,6 +91,7 @@ bool GuardedIOSystem::Exists(const char* path) const {
 
 Assimp::IOStream* GuardedIOSystem::Open(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || mode[0] != 'r') return nullptr;
+  if (!Allowed(path)) return nullptr;
   auto file = std::make_unique<InputFile>();
   if (!file->Open(path, &lastError_)) return nullptr;
   if (file->size() > limit_) {

@@ -96,6 +96,15 @@ bool ExportGltf(const std::string& path, const Actor& actor, const Palette& pale
 std::string GltfFileProblem(const std::string& path);
 
 // Import.
+// --units: model units per unit of the file, above 0 and at most this.
+constexpr double kMaxImportUnits = 1e9;
+// What --units takes, for the messages that refuse a value.
+inline std::string UnitsRange() {
+  return "must be a number above 0 and at most " +
+         std::to_string(static_cast<long long>(kMaxImportUnits)) +
+         ": model units per unit of the file (200 for a file in metres)";
+}
+
 struct MeshImportRequest {
   std::string file;
   std::string limb;             // as the user named it

@@ -7,12 +7,14 @@
 #include <assimp/Importer.hpp>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
 
 #include "interchange/assimp_io.h"
+#include "interchange/import_checks.h"
 #include "interchange/interchange.h"
 #include "interchange/mesh_match.h"
 #include "model/file_formats.h"
@@ -27,8 +29,6 @@ namespace kelvo {
 
 namespace {
 
-// Far more than any mesh of 127 polygons needs, and little enough to hold in memory.
-constexpr uint64_t kMaxImportBytes = 64ull << 20;
 constexpr size_t kMaxMeshFileBytes = 1 << 20;  // as LoadActor reads a mesh file
 constexpr int kCoordinateLimit = 9999;
 constexpr uint8_t kImportedTextureScale = 50;  // the scale of the built-in texture axes
@@ -61,30 +61,57 @@ std::string LimbList() {
   return list;
 }
 
-// The node a request names among the nodes that carry a mesh: by name, exactly or else in any
-// letter case; without a name, the only one. -1 with `error` otherwise.
+// The nodes with their numbers, as a refusal lists them and --node #N takes them.
+std::string NodeList(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "#" : ", #") + std::to_string(i + 1) +
+            (names[i].empty() ? " (no name)" : " '" + Printable(names[i]) + "'");
+  }
+  return list;
+}
+
+// The node a request names among the nodes that carry a mesh: by number (#N, from 1, as the
+// list gives them), by name exactly or else in any letter case; without a name, the only one. -1
+// with `error` otherwise, also when a name fits several nodes.
 int SelectNode(const std::vector<std::string>& names, const MeshImportRequest& request,
                std::string* error) {
-  std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "'" : ", '") + name + "'";
+  const std::string& file = request.file;
   if (names.empty()) {
-    Fail(error, request.file + ": the file holds no mesh");
+    Fail(error, file + ": the file holds no mesh");
     return -1;
   }
   if (request.node.empty()) {
     if (names.size() == 1) return 0;
-    Fail(error, request.file + ": the file holds " + std::to_string(names.size()) +
-                    " meshes; choose one with --node NAME: " + list);
+    Fail(error, file + ": the file holds " + std::to_string(names.size()) +
+                    " meshes; choose one with --node NAME or --node #N: " + NodeList(names));
     return -1;
   }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == request.node) return static_cast<int>(i);
+  const std::string& wanted = request.node;
+  if (wanted.size() > 1 && wanted[0] == '#' &&
+      wanted.find_first_not_of("0123456789", 1) == std::string::npos && wanted.size() < 10) {
+    const size_t number = std::stoul(wanted.substr(1));
+    if (number >= 1 && number <= names.size()) return static_cast<int>(number - 1);
+    Fail(error, file + ": there is no node " + wanted + "; the nodes are: " + NodeList(names));
+    return -1;
   }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (Lower(names[i]) == Lower(request.node)) return static_cast<int>(i);
+  for (const bool exact : {true, false}) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (exact ? names[i] == wanted : Lower(names[i]) == Lower(wanted)) found.push_back(i);
+    }
+    if (found.size() == 1) return static_cast<int>(found[0]);
+    if (found.size() > 1) {
+      std::string numbers;
+      for (size_t i : found) numbers += (numbers.empty() ? "#" : ", #") + std::to_string(i + 1);
+      Fail(error, file + ": " + std::to_string(found.size()) + " nodes are named '" +
+                      Printable(names[found[0]]) + "' (" + numbers +
+                      "); choose one by its number, e.g. --node #" + std::to_string(found[0] + 1));
+      return -1;
+    }
   }
-  Fail(error,
-       request.file + ": no node named '" + request.node + "' with a mesh; the nodes are: " + list);
+  Fail(error, file + ": no node named '" + Printable(wanted) +
+                  "' with a mesh; the nodes are: " + NodeList(names));
   return -1;
 }
 
@@ -180,11 +207,23 @@ std::vector<PolygonUvs> UvsFromExtras(const tinygltf::Value& extras, size_t coun
   return out;
 }
 
+// The node of a glTF file chosen by its own list (numbers, names that are empty or shared) and
+// left to Assimp to convert: its glTF mesh's primitives, which Assimp makes meshes of in order.
+struct ChosenGltfNode {
+  std::string name;
+  unsigned firstMesh = 0;
+  unsigned meshes = 0;
+  unsigned allMeshes = 0;   // all primitives of the file
+  unsigned sameBefore = 0;  // nodes before it in the file of its mesh and name
+};
+
 // KELVO's own extras, when the chosen node has them and its mesh is still the one they describe
-// (a mesh changed in a modeller since is converted from its faces instead, with a note).
+// (a mesh changed in a modeller since is converted from its faces instead, with a note). When the
+// node is chosen but not taken, `passed` says which it is.
 ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest& request,
                                const Palette& palette, std::vector<NewPolygon>* polygons,
-                               MeshImportReport* report, std::string* error) {
+                               MeshImportReport* report, std::optional<ChosenGltfNode>* passed,
+                               std::string* error) {
   tinygltf::TinyGLTF loader;
   // Images are not needed; they are never decoded.
   loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
@@ -222,9 +261,20 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
   const int chosen = SelectNode(names, request, error);
   if (chosen < 0) return ExtrasOutcome::kFailed;
   const tinygltf::Node& node = model.nodes[static_cast<size_t>(nodes[static_cast<size_t>(chosen)])];
+  ChosenGltfNode left{node.name, 0, 0, 0, 0};
+  for (size_t i = 0; i < static_cast<size_t>(nodes[static_cast<size_t>(chosen)]); ++i) {
+    if (model.nodes[i].mesh == node.mesh && model.nodes[i].name == node.name) ++left.sameBefore;
+  }
+  for (size_t m = 0; m < model.meshes.size(); ++m) {
+    const auto primitives = static_cast<unsigned>(model.meshes[m].primitives.size());
+    if (static_cast<int>(m) < node.mesh) left.firstMesh += primitives;
+    if (static_cast<int>(m) == node.mesh) left.meshes = primitives;
+    left.allMeshes += primitives;
+  }
+  *passed = left;
   if (!node.extras.Has("kelvo")) return ExtrasOutcome::kNone;
   if (!PolygonsFromExtras(node.extras, polygons)) {
-    report->notes.push_back("the KELVO extras of node '" + node.name +
+    report->notes.push_back("the KELVO extras of node '" + Printable(node.name) +
                             "' are not as KELVO writes them; its faces are converted instead");
     return ExtrasOutcome::kNone;
   }
@@ -249,7 +299,7 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
     same = MeshHoldsParts(model, model.meshes[static_cast<size_t>(node.mesh)], parts);
   }
   if (!same) {
-    report->notes.push_back("node '" + node.name +
+    report->notes.push_back("node '" + Printable(node.name) +
                             "' was changed since KELVO wrote it; its faces are converted in the "
                             "limb's own coordinates and its KELVO extras left aside");
     return ExtrasOutcome::kChanged;
@@ -261,14 +311,18 @@ ExtrasOutcome ImportFromExtras(const std::string& bytes, const MeshImportRequest
 // ---- Any format, through Assimp: faces to polygons ----
 
 struct Corner {
-  IntPoint point;
+  IntPoint point;  // rounded to model units, as it is written
   uint8_t colour;
-  bool operator==(const Corner&) const = default;
+  std::array<double, 3> exact;  // in model units before rounding
+  bool operator==(const Corner& other) const {
+    return point == other.point && colour == other.colour;
+  }
 };
 
-std::array<double, 3> Minus(const IntPoint& a, const IntPoint& b) {
-  return {static_cast<double>(a[0] - b[0]), static_cast<double>(a[1] - b[1]),
-          static_cast<double>(a[2] - b[2])};
+template <typename P>
+std::array<double, 3> Minus(const P& a, const P& b) {
+  return {static_cast<double>(a[0]) - b[0], static_cast<double>(a[1]) - b[1],
+          static_cast<double>(a[2]) - b[2]};
 }
 std::array<double, 3> Cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -277,29 +331,65 @@ double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Flat (every corner within half a model unit of the plane) and strictly convex, in the model
-// units KELVO will draw it in.
+// Newell's normal of a face, on its rounded or its exact points.
+template <typename P>
+std::array<double, 3> FaceNormal(const std::vector<Corner>& face, P Corner::*which) {
+  std::array<double, 3> normal{};
+  const size_t n = face.size();
+  for (size_t i = 0; i < n; ++i) {
+    const P& a = face[i].*which;
+    const P& b = face[(i + 1) % n].*which;
+    normal[0] += (static_cast<double>(a[1]) - b[1]) * (static_cast<double>(a[2]) + b[2]);
+    normal[1] += (static_cast<double>(a[2]) - b[2]) * (static_cast<double>(a[0]) + b[0]);
+    normal[2] += (static_cast<double>(a[0]) - b[0]) * (static_cast<double>(a[1]) + b[1]);
+  }
+  return normal;
+}
+
+// Flat (every corner, as it is written, within half a model unit of the plane) and strictly
+// convex as modelled: on the points before they are rounded to model units, which may bend a
+// fine disc slightly.
 bool FlatAndConvex(const std::vector<Corner>& face) {
   const size_t n = face.size();
-  std::array<double, 3> normal{};
-  for (size_t i = 0; i < n; ++i) {  // Newell's normal
-    const IntPoint& a = face[i].point;
-    const IntPoint& b = face[(i + 1) % n].point;
-    normal[0] += static_cast<double>(a[1] - b[1]) * (a[2] + b[2]);
-    normal[1] += static_cast<double>(a[2] - b[2]) * (a[0] + b[0]);
-    normal[2] += static_cast<double>(a[0] - b[0]) * (a[1] + b[1]);
-  }
+  const std::array<double, 3> normal = FaceNormal(face, &Corner::point);
   const double length = std::sqrt(Dot(normal, normal));
   if (length == 0) return false;
   for (size_t i = 1; i < n; ++i) {
     if (std::abs(Dot(normal, Minus(face[i].point, face[0].point))) / length > 0.5) return false;
   }
+  const std::array<double, 3> modelled = FaceNormal(face, &Corner::exact);
   for (size_t i = 0; i < n; ++i) {
-    const auto e1 = Minus(face[(i + 1) % n].point, face[i].point);
-    const auto e2 = Minus(face[(i + 2) % n].point, face[(i + 1) % n].point);
-    if (Dot(Cross(e1, e2), normal) <= 0) return false;
+    const auto e1 = Minus(face[(i + 1) % n].exact, face[i].exact);
+    const auto e2 = Minus(face[(i + 2) % n].exact, face[(i + 1) % n].exact);
+    if (Dot(Cross(e1, e2), modelled) <= 0) return false;
   }
   return true;
+}
+
+// A point or a line once rounded to model units: nothing to draw.
+bool Collapsed(const std::vector<Corner>& face) {
+  const std::array<double, 3> normal = FaceNormal(face, &Corner::point);
+  return Dot(normal, normal) == 0;
+}
+
+// A convex face's ring once rounded: without the corners that now coincide with the one before
+// or lie on the line of their neighbours.
+std::vector<Corner> WithoutStraightCorners(std::vector<Corner> ring) {
+  bool removed = true;
+  while (removed && ring.size() > 3) {
+    removed = false;
+    for (size_t i = 0; i < ring.size() && ring.size() > 3; ++i) {
+      const IntPoint& a = ring[(i + ring.size() - 1) % ring.size()].point;
+      const IntPoint& b = ring[i].point;
+      const IntPoint& c = ring[(i + 1) % ring.size()].point;
+      const auto turn = Cross(Minus(b, a), Minus(c, b));
+      if (Dot(turn, turn) == 0) {
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+      }
+    }
+  }
+  return ring;
 }
 
 NewPolygon ShadedPolygon(const std::vector<Corner>& corners) {
@@ -437,10 +527,11 @@ aiMatrix4x4 FileAxesAndUnit(const aiScene& scene, const std::string& file,
 }
 
 bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palette,
+                         const std::optional<ChosenGltfNode>& gltfNode,
                          std::vector<NewPolygon>* polygons, MeshImportReport* report,
                          std::string* error) {
   Assimp::Importer importer;
-  auto* io = new GuardedIOSystem(kMaxImportBytes);
+  auto* io = new GuardedIOSystem(kMaxImportBytes, request.file);
   importer.SetIOHandler(io);  // the importer owns it
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);  // names, not ids
   const aiScene* scene = importer.ReadFile(request.file, 0);
@@ -448,11 +539,15 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
     // A file FILE names (an OBJ's materials, a glTF's buffer) is named after FILE.
     const std::string& refused = io->lastError();
     const std::string why =
-        refused.empty() ? request.file + ": cannot read it as a mesh: " + importer.GetErrorString()
+        refused.empty()
+            ? request.file + ": cannot read it as a mesh: " + Printable(importer.GetErrorString())
         : refused.starts_with(request.file + ":") ? refused
                                                   : request.file + ": " + refused;
     return Fail(error, why);
   }
+  // A file it names outside its folder (an OBJ's material library) was not opened; the mesh is
+  // not taken without it.
+  if (!io->outsideError().empty()) return Fail(error, request.file + ": " + io->outsideError());
   std::vector<const aiNode*> nodes;
   std::vector<aiMatrix4x4> placements;  // each node's world transform: its own and its parents'
   std::vector<std::string> names;
@@ -471,9 +566,30 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
       stack.emplace_back(node->mChildren[i - 1], world);
     }
   }
-  const int chosen = SelectNode(names, request, error);
+  // The node: the glTF node chosen already by the file's own list (numbers, names that are
+  // empty or shared), found among Assimp's by its meshes, or else chosen among Assimp's nodes.
+  int chosen = -1;
+  if (gltfNode && gltfNode->allMeshes == scene->mNumMeshes && gltfNode->meshes > 0) {
+    std::vector<int> holding;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const aiNode* candidate = nodes[i];
+      bool same = candidate->mNumMeshes == gltfNode->meshes &&
+                  (gltfNode->name.empty() || names[i] == gltfNode->name);
+      for (unsigned k = 0; same && k < candidate->mNumMeshes; ++k) {
+        same = candidate->mMeshes[k] == gltfNode->firstMesh + k;
+      }
+      if (same) holding.push_back(static_cast<int>(i));
+    }
+    if (!holding.empty()) {
+      chosen = holding[std::min<size_t>(gltfNode->sameBefore, holding.size() - 1)];
+    }
+  }
+  if (chosen < 0) chosen = SelectNode(names, request, error);
   if (chosen < 0) return false;
   const aiNode* node = nodes[static_cast<size_t>(chosen)];
+  const std::string nodeName =
+      gltfNode && !gltfNode->name.empty() ? gltfNode->name : names[static_cast<size_t>(chosen)];
+  const std::vector<unsigned> meshes(node->mMeshes, node->mMeshes + node->mNumMeshes);
   // The file's own axes and unit: an FBX file's settings, or a Collada file's, which its reader
   // puts on the root node. With --local, only they are applied, not the node's placement.
   const bool collada = Lower(request.file).ends_with(".dae");
@@ -512,6 +628,11 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
     mapped[key] = entry;
     return entry;
   };
+  auto exactModel = [&](double v) {
+    const double scaled = v * units;
+    return std::isnan(scaled) ? 0.0
+                              : std::clamp(scaled, -1.0 * kCoordinateLimit, 1.0 * kCoordinateLimit);
+  };
   auto toModel = [&](double v) {
     double scaled = std::round(v * units);
     if (!std::isfinite(scaled) || scaled > kCoordinateLimit || scaled < -kCoordinateLimit) {
@@ -525,9 +646,9 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
 
   int skipped = 0;
   std::vector<std::vector<Corner>> faces;
-  for (unsigned m = 0; m < node->mNumMeshes; ++m) {
-    if (node->mMeshes[m] >= scene->mNumMeshes) continue;
-    const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
+  for (const unsigned m : meshes) {
+    if (m >= scene->mNumMeshes) continue;
+    const aiMesh* mesh = scene->mMeshes[m];
     aiColor4D materialColour(1, 1, 1, 1);
     if (mesh->mMaterialIndex < scene->mNumMaterials) {
       const aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
@@ -550,8 +671,9 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
           return Fail(error, request.file + ": a face names a vertex that is not there");
         const aiVector3D p = transform * mesh->mVertices[v];
         const aiColor4D c = vertexColours ? mesh->mColors[0][v] : materialColour;
-        corners.push_back(
-            {{toModel(p.x), toModel(-p.y), toModel(-p.z)}, toPalette(c.r, c.g, c.b, linear)});
+        corners.push_back({{toModel(p.x), toModel(-p.y), toModel(-p.z)},
+                           toPalette(c.r, c.g, c.b, linear),
+                           {exactModel(p.x), exactModel(-p.y), exactModel(-p.z)}});
       }
       if (mirrored) std::reverse(corners.begin() + 1, corners.end());
       if (corners.size() == 3) {
@@ -576,6 +698,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
         }
       } else if (FlatAndConvex(corners)) {
         // A flat, convex face of more points: a fan of quads (and a last triangle).
+        corners = WithoutStraightCorners(std::move(corners));
         size_t k = 1;
         while (k + 1 < corners.size()) {
           if (k + 2 < corners.size()) {
@@ -588,8 +711,7 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
         }
       } else {
         return Fail(error, request.file + ": face " + std::to_string(f + 1) + " of node '" +
-                               names[static_cast<size_t>(chosen)] + "' has " +
-                               std::to_string(corners.size()) +
+                               Printable(nodeName) + "' has " + std::to_string(corners.size()) +
                                " points and is not flat and convex, so it cannot be split into "
                                "KELVO's polygons; triangulate it in the modeller");
       }
@@ -598,7 +720,19 @@ bool ImportThroughAssimp(const MeshImportRequest& request, const Palette& palett
   if (skipped > 0) {
     report->notes.push_back(std::to_string(skipped) + " points and lines of the file left out");
   }
-  for (const auto& face : PairTriangles(std::move(faces))) polygons->push_back(ShadedPolygon(face));
+  // Too many polygons is the first thing to say; fewer that collapse to nothing are refused.
+  const std::vector<std::vector<Corner>> paired = PairTriangles(faces);
+  const auto collapsed = std::count_if(faces.begin(), faces.end(), Collapsed);
+  if (collapsed > 0 && paired.size() <= static_cast<size_t>(kMaxPolygons)) {
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%g", units);
+    return Fail(error, request.file + ": " + std::to_string(collapsed) + " of the " +
+                           std::to_string(faces.size()) + " faces of node '" + Printable(nodeName) +
+                           "' collapse to a point or a line in model units (" + scale +
+                           " per unit of the file); give a larger --units, or mend those faces "
+                           "in the modeller");
+  }
+  for (const auto& face : paired) polygons->push_back(ShadedPolygon(face));
   std::vector<uint8_t> entries;
   for (const auto& [key, entry] : mapped) entries.push_back(entry);
   std::sort(entries.begin(), entries.end());
@@ -618,37 +752,50 @@ bool ImportMesh(const MeshImportRequest& request, const std::string& dataDirecto
     return Fail(error, "no limb named '" + request.limb + "'; the limbs are: " + LimbList());
   }
   report->limb = limb;
-  if (request.units && !(*request.units > 0 && std::isfinite(*request.units))) {
-    return Fail(error, "--units must be a number above 0");
+  if (request.units && !(*request.units > 0 && *request.units <= kMaxImportUnits)) {
+    return Fail(error, "--units " + UnitsRange());
   }
   Palette palette{};
   if (!ReadPalette(palette, dataDirectory + kPaletteFile, error)) return false;
 
-  // A glTF file is read whole here, for its KELVO extras; any other only as far as needed to
-  // know it is there and not empty (Assimp reads it through GuardedIOSystem).
+  const std::string lower = Lower(request.file);
+  if (std::none_of(std::begin(kImportFormats), std::end(kImportFormats),
+                   [&](std::string_view ending) { return lower.ends_with(ending); })) {
+    std::string endings;
+    for (std::string_view ending : kImportFormats) {
+      endings += (endings.empty() ? "" : ", ") + std::string(ending);
+    }
+    return Fail(error, request.file +
+                           ": not a mesh format KELVO reads; the file name must end in " + endings +
+                           " (as the modeller exports it)");
+  }
+  // The file is read whole and checked before any library reads it; a glTF file is kept for its
+  // KELVO extras, any other is read again by Assimp (through GuardedIOSystem).
   const bool gltf = IsGltfName(request.file);
   std::string bytes;
   uint64_t size = 0;
-  if (!ReadFileStart(request.file, gltf ? kMaxImportBytes + 1 : 1, &bytes, &size, error)) {
-    return false;
-  }
+  if (!ReadFileStart(request.file, kMaxImportBytes + 1, &bytes, &size, error)) return false;
   if (size > kMaxImportBytes) {
     return Fail(error, request.file + ": " + std::to_string(size) + " bytes, more than the " +
                            std::to_string(kMaxImportBytes >> 20) + " MiB a mesh may have");
   }
   if (bytes.empty()) return Fail(error, request.file + ": the file is empty");
+  if (!CheckImportFile(request.file, bytes, error)) return false;
+  if (!gltf) std::string().swap(bytes);
 
   std::vector<NewPolygon> added;
   ExtrasOutcome outcome = ExtrasOutcome::kNone;
+  std::optional<ChosenGltfNode> gltfNode;
   if (gltf) {
-    outcome = ImportFromExtras(bytes, request, palette, &added, report, error);
+    outcome = ImportFromExtras(bytes, request, palette, &added, report, &gltfNode, error);
     if (outcome == ExtrasOutcome::kFailed) return false;
+    std::string().swap(bytes);
   }
   if (outcome == ExtrasOutcome::kNone || outcome == ExtrasOutcome::kChanged) {
     added.clear();
     MeshImportRequest converted = request;
     converted.local = converted.local || outcome == ExtrasOutcome::kChanged;
-    if (!ImportThroughAssimp(converted, palette, &added, report, error)) return false;
+    if (!ImportThroughAssimp(converted, palette, gltfNode, &added, report, error)) return false;
   }
   if (added.empty() && !report->exact) {
     return Fail(error, request.file + ": the mesh has no faces to make polygons of");

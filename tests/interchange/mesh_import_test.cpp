@@ -113,9 +113,9 @@ f 11 10 13
 TEST_F(ImportTest, ObjNodesBecomePolygonsWithPaletteColours) {
   WriteAll(dir_ + "two.obj", kObj);
   std::string error;
-  // Two meshes and no --node: refused with the names.
+  // Two meshes and no --node: refused with the numbers and names.
   EXPECT_FALSE(Import({dir_ + "two.obj", "gun", "", {}, false}, &error));
-  EXPECT_NE(error.find("'Blade', 'Handle'"), std::string::npos) << error;
+  EXPECT_NE(error.find("#1 'Blade', #2 'Handle'"), std::string::npos) << error;
 
   ASSERT_TRUE(Import({dir_ + "two.obj", "GUN", "blade", {}, false}, &error)) << error;
   ASSERT_EQ(actor_->polygonCount[16], 1);
