@@ -1,4 +1,4 @@
-// libFuzzer target: the whole export on random valid but extreme actors (fuzz_whole_checks.h).
+// libFuzzer target: the whole export on random valid but extreme actors (fuzz_export_checks.h).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_whole_checks.h"
+#include "fuzz_export_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The export writes into the current directory: a folder of its own, in memory where there is

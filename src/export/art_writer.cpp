@@ -120,13 +120,6 @@ void UncropPicture(const CroppedPicture& cropped, const ScreenBox& clear, FrameB
   }
 }
 
-CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
-                           CapturedTile* captured, std::string* error) {
-  CroppedPicture cropped;
-  CropPicture(picture, ScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1}, cropped);
-  return CaptureCropped(writer, cropped, frame, view, captured, error);
-}
-
 CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
                               int view, CapturedTile* captured, std::string* error) {
   return CaptureCroppedAt(writer, cropped, view % 8 == 0 && IsAnimationStart(frame), captured,
@@ -234,11 +227,6 @@ bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, Fil
     at += size;
   }
   return out.Prepare(error);
-}
-
-bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error) {
-  FileReplacement out;
-  return PrepareArtFile(writer, outputPath, out, error) && out.Commit(error);
 }
 
 namespace {

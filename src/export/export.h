@@ -93,12 +93,9 @@ enum class CaptureOutcome { kWritten, kNoRoom, kFailed };
 bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
                      std::string* error, const StreamWait& wait = {});
 
-// Aligns the slot for the first view of an animation's first frame, crops the picture to its
-// non-background pixels, records size and offsets and appends the pixels column by column.
-// A slot outside the 500 tables is never written: kNoRoom, and nothing changes.
-CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame, int view,
-                           CapturedTile* captured, std::string* error);
-// The same for a picture cropped already.
+// Aligns the slot for the first view of an animation's first frame, records the cropped picture's
+// size and offsets and appends its pixels column by column. A slot outside the 500 tables is never
+// written: kNoRoom, and nothing changes.
 CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped, int frame,
                               int view, CapturedTile* captured, std::string* error);
 
@@ -124,8 +121,6 @@ bool ReadTileStream(const TileWriter& writer, uint64_t offset, void* out, size_t
 // it once everything else of the export is written.
 bool PrepareArtFile(const TileWriter& writer, const std::string& outputPath, FileReplacement& out,
                     std::string* error);
-// PrepareArtFile, then the rename into place.
-bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath, std::string* error);
 
 // Why the export may not write its ART file under `name` in the current directory; empty when
 // it may. The name (Output_file in actor.dat, a plain file name) may be new, or an earlier ART

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -9,11 +10,14 @@ namespace kelvo {
 
 namespace {
 
-// The only thing a handler may safely do is store into a volatile sig_atomic_t.
-volatile std::sig_atomic_t caught = 0;
+// A handler may only touch a lock-free atomic; the export's drawing threads and the main thread
+// read it as well, which an atomic also makes safe.
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void Record(int signal) {
-  if (caught == 0) caught = signal;
+  int none = 0;
+  caught.compare_exchange_strong(none, signal);  // the first signal is the one kept
 }
 
 sigset_t EndSignalSet() {
@@ -50,7 +54,7 @@ void CatchEndSignals(bool interrupt) {
 }
 
 int EndSignalCaught() {
-  return caught;
+  return caught.load();
 }
 
 const char* EndSignalName(int signal) {
@@ -73,7 +77,7 @@ bool WaitForInputOrEndSignal(int fd) {
     // signal that comes in between ends the wait instead of being slept through.
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &ends, &before);
-    if (caught != 0) {
+    if (caught.load() != 0) {
       pthread_sigmask(SIG_SETMASK, &before, nullptr);
       return false;
     }

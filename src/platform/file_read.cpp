@@ -34,40 +34,34 @@ const char* FileKindOf(unsigned mode) {
   }
 }
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool InputFile::Open(const std::string& path, std::string* error) {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  fd_.Reset();
   path_ = path;
   size_ = 0;
   // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  missing_ = fd < 0 && errno == ENOENT;
-  if (fd < 0) return Fail(error, path + ": cannot open: " + std::strerror(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  missing_ = !fd.valid() && errno == ENOENT;
+  if (!fd.valid()) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int number = errno;
-    ::close(fd);
-    return Fail(error, path + ": cannot read: " + std::strerror(number));
+  if (::fstat(fd.get(), &info) != 0) {
+    return Fail(error, path + ": cannot read: " + std::strerror(errno));
   }
   if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
     return Fail(error,
                 path + ": cannot read: not a regular file (" + FileKindOf(info.st_mode) + ")");
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
   size_ = static_cast<uint64_t>(info.st_size);
   return true;
 }
 
 bool InputFile::ReadAt(uint64_t offset, void* out, size_t size, size_t* got, std::string* error) {
   *got = 0;
-  if (fd_ < 0) return Fail(error, path_ + ": cannot read: " + std::strerror(EBADF));
+  if (!fd_.valid()) return Fail(error, path_ + ": cannot read: " + std::strerror(EBADF));
   auto* bytes = static_cast<char*>(out);
   while (*got < size) {
-    const ssize_t n = ::pread(fd_, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
+    const ssize_t n =
+        ::pread(fd_.get(), bytes + *got, size - *got, static_cast<off_t>(offset + *got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(error, path_ + ": cannot read: " + std::strerror(errno));
     if (n == 0) break;

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace kelvo {
 
 class InputFile {
  public:
   InputFile() = default;
-  ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -31,7 +32,7 @@ class InputFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   uint64_t size_ = 0;
   bool missing_ = false;
 };

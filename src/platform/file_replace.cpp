@@ -27,10 +27,8 @@ std::string DirectoryPrefixOf(const std::string& path) {
 // file is in place either way.
 void SyncDirectory(const std::string& prefix) {
   const std::string directory = prefix.empty() ? "." : prefix;
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
 }
 
 // The mode a newly created file gets.
@@ -49,7 +47,7 @@ FileReplacement::~FileReplacement() {
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)),
+      fd_(std::move(other.fd_)),
       mode_(other.mode_),
       prepared_(std::exchange(other.prepared_, false)) {
   other.temporary_.clear();
@@ -61,7 +59,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     mode_ = other.mode_;
     prepared_ = std::exchange(other.prepared_, false);
   }
@@ -91,17 +89,17 @@ bool FileReplacement::Open(const std::string& target, std::string* error) {
     mode_ = NewFileMode();
   }
   std::string name = DirectoryPrefixOf(target) + ".kelvo-XXXXXX";
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) return Fail("cannot write", errno, error);
+  fd_.Reset(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd_.valid()) return Fail("cannot write", errno, error);
   temporary_ = std::move(name);
   return true;
 }
 
 bool FileReplacement::Write(const void* data, size_t size, std::string* error) {
-  if (fd_ < 0 || prepared_) return Fail("cannot write", EBADF, error);
+  if (!fd_.valid() || prepared_) return Fail("cannot write", EBADF, error);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t wrote = ::write(fd_, bytes, size);
+    const ssize_t wrote = ::write(fd_.get(), bytes, size);
     if (wrote < 0) {
       if (errno == EINTR) continue;
       return Fail("cannot write", errno, error);
@@ -113,10 +111,11 @@ bool FileReplacement::Write(const void* data, size_t size, std::string* error) {
 }
 
 bool FileReplacement::Prepare(std::string* error) {
-  if (fd_ < 0 || prepared_) return Fail("cannot write", EBADF, error);
-  if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return Fail("cannot write", errno, error);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return Fail("cannot write", errno, error);
+  if (!fd_.valid() || prepared_) return Fail("cannot write", EBADF, error);
+  if (::fchmod(fd_.get(), mode_) != 0 || ::fsync(fd_.get()) != 0) {
+    return Fail("cannot write", errno, error);
+  }
+  if (!fd_.Close()) return Fail("cannot write", errno, error);
   prepared_ = true;
   return true;
 }
@@ -162,7 +161,7 @@ bool FileReplacement::Placed(bool syncDirectory) {
 }
 
 void FileReplacement::Abandon() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  fd_.Reset();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   prepared_ = false;
@@ -179,9 +178,7 @@ namespace {
 // A second name for a file, beside it: ".kelvo-" and six random characters, not in use yet.
 bool FreeNameBeside(const std::string& path, std::string* name) {
   std::string candidate = DirectoryPrefixOf(path) + ".kelvo-XXXXXX";
-  const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  if (!UniqueFd(::mkostemp(candidate.data(), O_CLOEXEC)).valid()) return false;
   ::unlink(candidate.c_str());
   *name = std::move(candidate);
   return true;
@@ -223,14 +220,12 @@ bool KeepOldFile(const std::string& target, OldFile& old, std::string* error) {
     if (errno != EEXIST) break;  // taken meanwhile: another name
   }
   std::string placeholder = DirectoryPrefixOf(target) + ".kelvo-XXXXXX";
-  const int fd = ::mkostemp(placeholder.data(), O_CLOEXEC);
-  if (fd < 0) {
+  if (!UniqueFd(::mkostemp(placeholder.data(), O_CLOEXEC)).valid()) {
     if (error != nullptr) {
       *error = target + ": cannot keep the old file while saving: " + std::strerror(errno);
     }
     return false;
   }
-  ::close(fd);
   old.kept = std::move(placeholder);
   old.aside = true;
   return true;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace kelvo {
 
 // A file's whole new content.
@@ -56,7 +58,7 @@ class FileReplacement {
 
   std::string target_;
   std::string temporary_;
-  int fd_ = -1;
+  UniqueFd fd_;
   mode_t mode_ = 0;
   bool prepared_ = false;
 };

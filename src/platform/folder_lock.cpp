@@ -32,21 +32,17 @@ bool FolderLock::Take(const std::string& directory, FolderUse use, const FolderW
   using Clock = std::chrono::steady_clock;
   Release();
   const std::string name = FolderName(directory);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return true;
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return true;
   const int how = use == FolderUse::kWrite ? LOCK_EX : LOCK_SH;
   const char* holder = use == FolderUse::kWrite ? "reading or saving" : "saving";
   const Clock::time_point start = Clock::now();
   bool told = false;
-  while (::flock(fd, how | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {  // no locks here: go on unlocked
-      ::close(fd);
-      return true;
-    }
+  while (::flock(fd.get(), how | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no locks here: go on unlocked
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (waited >= wait.milliseconds) {
-      ::close(fd);
       if (error != nullptr) {
         *error = name + ": another program is still " + holder +
                  " the model in this folder after " + std::to_string(waited / 1000) +
@@ -55,7 +51,6 @@ bool FolderLock::Take(const std::string& directory, FolderUse use, const FolderW
       return false;
     }
     if (const int signal = wait.endSignal ? wait.endSignal() : 0; signal != 0) {
-      ::close(fd);
       if (error != nullptr) {
         *error = name + ": stopped by " + EndSignalName(signal) + " while another program was " +
                  holder + " the model in this folder";
@@ -70,12 +65,12 @@ bool FolderLock::Take(const std::string& directory, FolderUse use, const FolderW
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
   return true;
 }
 
 void FolderLock::Release() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // closing the descriptor releases the lock
+  fd_.Reset();  // closing the descriptor releases the lock
 }
 
 }  // namespace kelvo

@@ -9,6 +9,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace kelvo {
 
 // How long a load or save waits for another program's save (or a save for a load) before it
@@ -27,7 +29,6 @@ enum class FolderUse { kRead, kWrite };
 class FolderLock {
  public:
   FolderLock() = default;
-  ~FolderLock() { Release(); }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -39,10 +40,10 @@ class FolderLock {
   bool Take(const std::string& directory, FolderUse use, const FolderWait& wait,
             std::string* error);
   void Release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace kelvo

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace kelvo {
 
 class LockedWorkingFile {
@@ -35,12 +37,12 @@ class LockedWorkingFile {
   // this file.
   void Release(bool keep);
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace kelvo

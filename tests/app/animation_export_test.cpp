@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadWholeFile(path);
 }
 
 TEST(AnimationExport, TheEditorsExportKeyWritesThemAndLeavesScreenAndArtFileAlone) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "app/command_line.h"
 #include "app/program.h"
 
@@ -17,8 +18,7 @@ namespace {
 const std::string kPage = std::string(KELVO_SOURCE_DIR) + "/docs/kelvo.1";
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadWholeFile(path);
 }
 
 std::string Lower(std::string text) {

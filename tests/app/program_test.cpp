@@ -473,14 +473,13 @@ TEST(MainLoop, FrameTickDispatch) {
 TEST(MainLoop, StartTimersSetsOneStartStampAndKeepsThePeriods) {
   Timers timers;
   timers.blink.start = 1;
-  StartTimers(timers, 777);
-  for (const Timer& t : {timers.blink, timers.message, timers.texturePreview, timers.flash}) {
-    EXPECT_EQ(t.start, 777);
+  timers.flash.period = 1234;  // a period of its own, which a restart must not reset either
+  Timers expected = timers;
+  for (Timer* t : {&expected.blink, &expected.message, &expected.texturePreview, &expected.flash}) {
+    t->start = 777;
   }
-  EXPECT_EQ(timers.blink.period, 750);
-  EXPECT_EQ(timers.message.period, 3000);
-  EXPECT_EQ(timers.texturePreview.period, 4000);
-  EXPECT_EQ(timers.flash.period, 1000);
+  StartTimers(timers, 777);
+  EXPECT_EQ(timers, expected);
 }
 
 // The headless options reach the real back end: scripted keys, stepped clock, screenshot.

@@ -31,7 +31,7 @@ TEST(NewPolygon, AppendsTheDefaultSquareAndMakesItCurrent) {
   EXPECT_EQ(p.textureScale, 77);
   EXPECT_TRUE(h.CurrentDescriptor() == ShadedDescriptor(4, {33, 43, 53, 63}));
   EXPECT_EQ(h.Message(), "new polygon created");
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 1500);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - 2 * kBlinkPeriod);
 }
 
 TEST(NewPolygon, FillsTheLimbToTheLastSlotThenRefuses) {
@@ -106,7 +106,7 @@ TEST(MirrorPolygon, CapitalMStepsOnCountingTheCopy) {
     h.editor.currentPolygon[c.limb] = static_cast<uint8_t>(c.current);
     h.Press("M");
     EXPECT_EQ(h.editor.currentPolygon[c.limb], c.currentAfter) << c.limb << " " << c.current;
-    EXPECT_EQ(h.editor.timers.blink.start, h.now - 1500);
+    EXPECT_EQ(h.editor.timers.blink.start, h.now - 2 * kBlinkPeriod);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(MakeSymmetric, RefusesUnlessTheFirstTwoPointsAreOnOneSide) {
     EXPECT_EQ(h.editor.currentMessage, slot::kNotSameSide);
     EXPECT_EQ(h.Message(), "first two points must be on the same");
     EXPECT_EQ(h.editor.status.slots[slot::kNotSameSide].next, slot::kNotSameSideRest);
-    EXPECT_EQ(h.editor.timers.message.start, h.now - 1500);
+    EXPECT_EQ(h.editor.timers.message.start, h.now - kPeriods.message.period / 2);
   }
 }
 

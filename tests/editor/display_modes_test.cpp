@@ -221,8 +221,7 @@ TEST_F(FileKeys, SaveThenLoadRoundTrips) {
 }
 
 TEST_F(FileKeys, FailedSaveSaysSoAndKeepsTheOldFiles) {
-  std::ifstream in(dir_ / "animat.dat");
-  const std::string oldAnimation((std::istreambuf_iterator<char>(in)), {});
+  const std::string oldAnimation = testing::ReadWholeFile(dir_ / "animat.dat");
   // A file the save cannot replace (a folder in its place), even for root.
   std::filesystem::remove(dir_ / "hair.dat");
   std::filesystem::create_directory(dir_ / "hair.dat");
@@ -234,8 +233,7 @@ TEST_F(FileKeys, FailedSaveSaysSoAndKeepsTheOldFiles) {
   EXPECT_EQ(h_.editor.currentMessage, slot::kFileError);
   EXPECT_EQ(h_.Message(), "not saved: hair.dat");
   EXPECT_NE(errors.str().find("not saved"), std::string::npos);
-  std::ifstream again(dir_ / "animat.dat");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), oldAnimation);
+  EXPECT_EQ(testing::ReadWholeFile(dir_ / "animat.dat"), oldAnimation);
 }
 
 // A folder whose name holds ": " is not cut there on the status line.

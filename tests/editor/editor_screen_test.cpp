@@ -165,12 +165,13 @@ TEST_F(EditorScreen, ReferencePastTheEndNamesNoPolygon) {
 }
 
 TEST_F(EditorScreen, BlinkAndFlashEndOnTheirRedraw) {
-  // The blink cycle restarts when a redraw finds more than 1500 ms gone.
+  // The blink cycle restarts when a redraw finds more than two periods gone.
+  const int32_t cycle = 2 * test::kBlinkPeriod;
   editor_.timers.blink.start = 0;
-  Draw(1500);
+  Draw(cycle);
   EXPECT_EQ(editor_.timers.blink.start, 0);
-  Draw(1501);
-  EXPECT_EQ(editor_.timers.blink.start, 1501);
+  Draw(cycle + 1);
+  EXPECT_EQ(editor_.timers.blink.start, cycle + 1);
 
   // No restart on a limb without polygons: its current polygon is never drawn.
   editor_.currentLimb = 7;

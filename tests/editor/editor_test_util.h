@@ -9,12 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/editor_state.h"
 #include "editor/key_map.h"
 #include "editor/session.h"
 #include "model/actor.h"
 #include "platform/key_script.h"
 
 namespace kelvo::test {
+
+// The timed displays' periods, as the editor's timers are made with them. A blink restarted by a
+// key (RestartBlink) has one period behind it, so the polygon's own look shows; one restarted at
+// once (RestartBlinkAtOnce) has two, so the highlight shows.
+constexpr Timers kPeriods{};
+constexpr int32_t kBlinkPeriod = kPeriods.blink.period;
 
 inline Polygon Square(int16_t x, int16_t y, int16_t z, int16_t half = 10, int8_t points = 4) {
   Polygon p;

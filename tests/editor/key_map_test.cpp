@@ -81,10 +81,10 @@ TEST(KeyMap, ShiftChoosesBetweenGridAndPositioning) {
   h.Press("Up");
   EXPECT_EQ(h.editor.selectedPoint, 4);
   EXPECT_EQ(h.editor.magnifiedModelView, (Vec3{0, 0, 1000}));
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 1500);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - 2 * test::kBlinkPeriod);
   h.Press("+5ms S+Up");
   EXPECT_EQ(h.editor.selectedPoint, 4);
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 750);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - test::kBlinkPeriod);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(Navigation, LimbsWrapAroundAndEachKeepsItsOwnPolygon) {
   h.Press("<");
   EXPECT_EQ(CurrentPolygonOf(h.editor), 2);
   EXPECT_EQ(h.editor.currentPolygon[1], 1);
-  EXPECT_EQ(h.now - h.editor.timers.blink.start, 1500);  // the highlight shows at once
+  EXPECT_EQ(h.now - h.editor.timers.blink.start, 2 * kBlinkPeriod);  // the highlight shows at once
 }
 
 TEST(Navigation, PolygonsWrapAroundWithinTheLimb) {
@@ -43,7 +43,7 @@ TEST(Navigation, PolygonsWrapAroundWithinTheLimb) {
     h.editor.currentPolygon[0] = static_cast<uint8_t>(c.from);
     h.Press(c.keys);
     EXPECT_EQ(CurrentPolygonOf(h.editor), c.to) << c.keys << " from " << c.from;
-    EXPECT_EQ(h.now - h.editor.timers.blink.start, 1500);
+    EXPECT_EQ(h.now - h.editor.timers.blink.start, 2 * kBlinkPeriod);
   }
 }
 

@@ -80,7 +80,7 @@ TEST(DeletePolygon, ClosesTheGapKeepingEachPolygonWholeAndSelectsWhatFollowed) {
     EXPECT_EQ(h.editor.referencePolygon[kThigh], 4);  // left naming the vacated slot
     EXPECT_EQ(h.editor.currentMessage, slot::kPolygonDeleted);
     EXPECT_EQ(h.Message(), "polygon deleted");
-    EXPECT_EQ(h.editor.timers.blink.start, h.now - 1500);
+    EXPECT_EQ(h.editor.timers.blink.start, h.now - 2 * kBlinkPeriod);
   }
 }
 
@@ -204,7 +204,7 @@ TEST(BridgePolygons, JoinsCurrentAndReferenceThenStepsBoth) {
   EXPECT_EQ(h.editor.currentPolygon[0], 1);
   EXPECT_EQ(h.editor.referencePolygon[0], 0);  // R was the last polygon: back to 0, not the bridge
   EXPECT_EQ(h.Message(), "new polygon created");
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 1500);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - 2 * kBlinkPeriod);
   EXPECT_EQ(h.editor.referenceFlash, 1);
   EXPECT_EQ(h.editor.timers.flash.start, h.now);
 }

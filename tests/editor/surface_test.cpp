@@ -30,7 +30,7 @@ TEST(ToggleSurface, TexturingResetsToTheStandardSquareAndShadingBackKeepsIt) {
   EXPECT_EQ(h.Current().pointCount, 4);
   EXPECT_TRUE(h.CurrentDescriptor() == TexturedDescriptor(kTextured16, {TextureBank::kSmall, 0}));
   EXPECT_EQ(h.Message(), "polygon changed to use textures");
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 750);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - kBlinkPeriod);
 
   h.Current().alp = 9;
   h.Current().textureScale = 120;
@@ -87,7 +87,7 @@ TEST(ToggleTextureSize, SwitchesSetsKeepingTheTextureNumber) {
   EXPECT_TRUE(h.CurrentDescriptor() == TexturedDescriptor(kTextured32, {TextureBank::kLarge, 4}));
   EXPECT_EQ(h.editor.texturePreviewNumber, 15);
   EXPECT_EQ(h.editor.timers.texturePreview.start, h.now);
-  EXPECT_EQ(h.editor.timers.blink.start, h.now - 750);
+  EXPECT_EQ(h.editor.timers.blink.start, h.now - kBlinkPeriod);
   h.Press("+2s ~");
   EXPECT_EQ(h.actor->kinds[0][1], kTextured16);
   EXPECT_TRUE(h.CurrentDescriptor() == TexturedDescriptor(kTextured16, {TextureBank::kSmall, 4}));

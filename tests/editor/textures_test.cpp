@@ -33,7 +33,7 @@ TEST(ChooseTexture, TakesTheEntryOfThePolygonsOwnSetAndPreviewsIt) {
     EXPECT_TRUE(h.actor->descriptors[c.limb][c.polygon] == expected);
     EXPECT_EQ(h.editor.texturePreviewNumber, c.preview);
     EXPECT_EQ(h.editor.timers.texturePreview.start, h.now);
-    EXPECT_EQ(h.editor.timers.blink.start, h.now - 750);
+    EXPECT_EQ(h.editor.timers.blink.start, h.now - kBlinkPeriod);
     EXPECT_EQ(h.editor.currentMessage, slot::kNone);
   }
 }
@@ -80,7 +80,7 @@ TEST(ScaleTexture, RunsRoundTheCircleAndReadsOutTheScale) {
     EXPECT_EQ(h.editor.currentMessage, slot::kTextureScale);
     EXPECT_EQ(h.Message(), c.text);
     EXPECT_EQ(h.editor.timers.message.start, h.now);
-    EXPECT_EQ(h.editor.timers.blink.start, h.now - 750);
+    EXPECT_EQ(h.editor.timers.blink.start, h.now - kBlinkPeriod);
   }
 }
 

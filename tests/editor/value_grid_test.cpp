@@ -121,8 +121,10 @@ TEST(ValueGrid, MovingTheSelectionShowsTheHighlightAtOnceEditingShowsTheValue) {
     const char* key;
     int32_t sinceBlinkStart;
   };
-  for (const Case& c : {Case{"Right", 1500}, Case{"Up", 1500}, Case{"Tab", 750}, Case{"4", 750},
-                        Case{"Backspace", 750}, Case{"-", 750}, Case{"Del", 750}}) {
+  for (const Case& c :
+       {Case{"Right", 2 * kBlinkPeriod}, Case{"Up", 2 * kBlinkPeriod}, Case{"Tab", kBlinkPeriod},
+        Case{"4", kBlinkPeriod}, Case{"Backspace", kBlinkPeriod}, Case{"-", kBlinkPeriod},
+        Case{"Del", kBlinkPeriod}}) {
     EditorHarness h;
     h.Press(c.key);
     EXPECT_EQ(h.now - h.editor.timers.blink.start, c.sinceBlinkStart) << c.key;

@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadWholeFile(path);
 }
 
 // Every file under the current directory with its content.

@@ -8,12 +8,15 @@
 #include "../support/file_size_limit.h"
 #include "../support/temp_folder.h"
 #include "export/export.h"
+#include "export_test_util.h"
 #include "model/actor.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AssembleArtFile;
+using testing::CaptureTile;
 
 class ArtWriterTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "../support/actor_builders.h"
 #include "../support/file_size_limit.h"
 #include "../support/hostile_files.h"
+#include "../support/notice_stream.h"
 #include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
@@ -191,9 +192,7 @@ std::map<std::string, std::string> Files() {
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
     std::string shown = "<dir>";
     if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string content{std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>()};
+      const std::string content = testing::ReadWholeFile(entry.path());
       shown = std::to_string(content.size()) + " bytes, hash " +
               std::to_string(std::hash<std::string>{}(content));
     }
@@ -460,15 +459,16 @@ TEST_F(ExportSpritesTest, AnExportWaitsForAnotherInTheSameDirectory) {
             "finish\n");
 
   pieces_.streamWaitMs = kStreamWaitMs;
-  pieces_.errors.str("");
-  std::thread finish([other] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::NoticeStream notices;
+  pieces_.errorsTo = &notices;
+  std::thread finish([other, &notices] {
+    notices.WaitFor("waiting for it to finish");
     ::close(other);  // the other export is done
   });
   const bool exported = ExportSprites(pieces_.Job(), &error);
   finish.join();
   EXPECT_TRUE(exported) << error;
-  EXPECT_NE(pieces_.errors.str().find("waiting for it to finish"), std::string::npos);
+  EXPECT_NE(notices.str().find("waiting for it to finish"), std::string::npos);
   EXPECT_EQ(Read("tiles020.art").size(), 4016u + Read("tiles000.ar_").size());
 }
 

@@ -12,6 +12,21 @@
 
 namespace kelvo::testing {
 
+// A whole picture cropped and captured, as the export captures each picture it drew.
+inline CaptureOutcome CaptureTile(TileWriter& writer, const FrameBuffer& picture, int frame,
+                                  int view, CapturedTile* captured, std::string* error) {
+  CroppedPicture cropped;
+  CropPicture(picture, ScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1}, cropped);
+  return CaptureCropped(writer, cropped, frame, view, captured, error);
+}
+
+// The ART file written from the writer's tables and stream and renamed into place.
+inline bool AssembleArtFile(const TileWriter& writer, const std::string& outputPath,
+                            std::string* error) {
+  FileReplacement out;
+  return PrepareArtFile(writer, outputPath, out, error) && out.Commit(error);
+}
+
 // A screen that only counts the pictures shown.
 class CountingScreen : public VideoOut {
  public:
@@ -36,7 +51,7 @@ struct ExportPieces {
             .drawing = {*frame, *video, *gfx, *render},
             .tiles = *tiles,
             .out = out,
-            .errors = errors,
+            .errors = errorsTo != nullptr ? *errorsTo : errors,
             .printSummary = printSummary,
             .streamWaitMs = streamWaitMs,
             .dataDirectory = dataDirectory};
@@ -59,6 +74,7 @@ struct ExportPieces {
   std::unique_ptr<TileWriter> tiles = std::make_unique<TileWriter>();
   std::ostringstream out;
   std::ostringstream errors;
+  std::ostream* errorsTo = nullptr;  // where the errors go instead, when set
 };
 
 }  // namespace kelvo::testing

@@ -9,7 +9,8 @@
 #include <map>
 #include <string>
 
-#include "../../fuzz/fuzz_whole_checks.h"
+#include "../../fuzz/fuzz_export_checks.h"
+#include "../support/temp_folder.h"
 #include "export/export.h"
 #include "export_test_util.h"
 #include "model/files.h"
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadWholeFile(path);
 }
 
 // Runs in a directory of its own, which it removes again.

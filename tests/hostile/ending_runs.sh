@@ -22,69 +22,29 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
 # Keys that change the model (Right Bicep's joint 10 to the left) and then keep the editor busy
-# for minutes, so that a signal finds it running.
+# for minutes, so that a signal finds it running. `E` between them exports the edited model and
+# says so on the error stream ("kelvo: wrote ..."): once a test has read that, the edit is made
+# and the editor runs on.
 edit="R > S+Left"
 busy="$(printf 'a*10000 %.0s' {1..40})"
+edited="kelvo: wrote "
 
 # The recovery folders under $1.
 kept_in() {
   find "$1" -mindepth 1 -maxdepth 1 -type d -name "${2:-*}unsaved-*" 2>/dev/null
 }
 
-# Holds an exclusive lock on $1 in the background, as another program would: $holder. The
-# holder's sleep keeps the lock (and would keep this test's output open): stop_waiting ends both.
+# Holds an exclusive lock on $1, as another program would, until stop_waiting.
 hold() {
-  flock -x "$1" sleep 120 </dev/null >/dev/null 2>&1 &
-  holder=$!
+  hold_lock -x "$1"
   helpers+=("$holder")
-  sleep 0.3
 }
 
-# Once the run started last says it waits (10 s at most), sends it SIGTERM and lets the holder go.
+# Once the run NAME says it waits, sends it SIGTERM and lets the holder go.
 stop_waiting() {
-  local i
-  for i in $(seq 100); do
-    grep -q "waiting for it" "$work/err" && break
-    sleep 0.1
-  done
-  stop_with TERM
-  pkill -P "$holder"
-  kill "$holder" 2>/dev/null
-}
-
-# Starts kelvo in the background in the current folder: $pid, output in $work/out and $work/err.
-start() {
-  : >"$work/out"
-  : >"$work/err"  # emptied here, so that nothing of the run before is taken for this one's
-  timeout 300 "$kelvo" "$@" </dev/null >>"$work/out" 2>>"$work/err" &
-  pid=$!
-}
-
-# Waits until the editor started by `start` shows its first picture (the banner is out and the
-# model is read), then a little more for the first keys.
-settle() {
-  local i
-  for i in $(seq 100); do
-    grep -q -- '------' "$work/out" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep "${1:-1}"
-}
-
-# Sends signal $1 to the run started by `start` and waits for it: $status and $err afterwards,
-# and $took, the seconds it took to end.
-stop_with() {
-  local i
-  for i in $(seq 50); do
-    pgrep -P "$pid" >/dev/null && break
-    sleep 0.1
-  done
-  local began=$SECONDS
-  pkill -"$1" -P "$pid" 2>/dev/null
-  wait "$pid"
-  status=$?
-  took=$((SECONDS - began))
-  err=$(cat "$work/err")
+  await "$1" "waiting for it"
+  finish "$1" TERM
+  release_lock
 }
 
 # Exports the model in folder $1 into folder $2: fails the test unless it ends with status 1.
@@ -108,17 +68,18 @@ edited_reference() {
 signals() {
   edited_reference
   local signal run keys
-  # The last run is stopped while the animation plays (F5): it ends as on Esc all the same.
+  # The last run is stopped while the animation plays (F5, the key after the export): it ends as
+  # on Esc all the same.
   for run in TERM HUP TERM-playing; do
     signal=${run%%-*}
-    keys="$edit $busy"
-    [ "$run" = TERM-playing ] && keys="$edit F5 +3600s"
+    keys="$edit E $busy"
+    [ "$run" = TERM-playing ] && keys="$edit E F5 +3600s"
     rm -rf "$XDG_STATE_HOME"
     model "$work/M"
     cd "$work" || exit 1
-    start --keys "$keys" --clock-step 10 "$work/M"
-    settle
-    stop_with "$signal"
+    follow editor err timeout 300 "$kelvo" --keys "$keys" --clock-step 10 "$work/M"
+    await editor "$edited"
+    finish editor "$signal"
     [ $status -eq 1 ] || fail "SIG$signal: status $status: $err"
     [ $took -le 10 ] || fail "SIG$signal: took $took s to end"
     local kept
@@ -134,13 +95,15 @@ signals() {
   done
 
   # A signal while the editor saves again and again: the save in progress finishes, and no
-  # temporary and no mixed model is left.
+  # temporary and no mixed model is left. The first save is made before the export says so; the
+  # signal comes wherever the saves after it have got to.
   local trial
   for trial in 1 2 3 4 5 6; do
     model "$work/M"
-    start --keys "$edit $(printf 'S*10000 %.0s' {1..10})" --clock-step 10 "$work/M"
-    settle "0.$((trial * 13 % 10))"
-    stop_with TERM
+    follow editor err timeout 300 "$kelvo" --keys "$edit S E $(printf 'S*10000 %.0s' {1..10})" \
+      --clock-step 10 "$work/M"
+    await editor "$edited"
+    finish editor TERM
     [ $status -eq 1 ] || fail "SIGTERM while saving, trial $trial: status $status: $err"
     [ -z "$(hidden "$work/M")" ] || fail "SIGTERM while saving, trial $trial: left: $(hidden "$work/M")"
     cmp -s "$work/M/defines.dat" "$work/edited/defines.dat" ||
@@ -153,54 +116,38 @@ signals() {
   # driver stands in for a display).
   model "$work/M"
   cd "$work" || exit 1
-  local began
-  : >"$work/out"
-  SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null </dev/null >>"$work/out" 2>&1 &
-  pid=$!
-  settle 0.5
-  began=$SECONDS
-  pkill -TERM -P "$pid"
-  wait "$pid"
-  status=$?
-  [ $status -eq 1 ] || fail "SIGTERM at the banner: status $status: $(cat "$work/out")"
-  [ $((SECONDS - began)) -le 10 ] || fail "SIGTERM at the banner: took $((SECONDS - began)) s"
-  grep -q "SIGTERM: ended at the banner, before the model was read; nothing to keep" "$work/out" ||
-    fail "SIGTERM at the banner said: $(cat "$work/out")"
+  follow banner out env SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null
+  await banner "hit the space bar"
+  finish banner TERM
+  [ $status -eq 1 ] || fail "SIGTERM at the banner: status $status: $(cat "$work/banner.out")"
+  [ $took -le 10 ] || fail "SIGTERM at the banner: took $took s"
+  grep -q "SIGTERM: ended at the banner, before the model was read; nothing to keep" \
+    "$work/banner.out" || fail "SIGTERM at the banner said: $(cat "$work/banner.out")"
 
   # The space bar typed on the terminal, once the banner asks for it, opens the window; script(1)
-  # ends once its input does.
+  # ends once its input does. A mesh list ended early by a point count of 0 makes the load say
+  # so: once it has, the model is read and the window's main loop runs.
+  printf '\n0\n0\n' >>"$work/M/hair.dat"
   rm -f "$work/typed" && mkfifo "$work/typed"
-  : >"$work/out"
-  SDL_VIDEODRIVER=dummy script -qfec "exec $kelvo $work/M" /dev/null <"$work/typed" \
-    >>"$work/out" 2>&1 &
-  pid=$!
-  exec 8>"$work/typed"
-  local i
-  for i in $(seq 100); do
-    grep -q "hit the space bar" "$work/out" && break
-    sleep 0.1
-  done
+  exec 8<>"$work/typed"
+  follow_input=$work/typed follow window out env SDL_VIDEODRIVER=dummy \
+    script -qfec "exec $kelvo $work/M" /dev/null
+  await window "hit the space bar"
   printf ' ' >&8
-  sleep 1
-  local editor
-  editor=$(pgrep -P "$pid")
-  began=$SECONDS
-  kill -HUP "$editor"
-  while kill -0 "$editor" 2>/dev/null && [ $((SECONDS - began)) -le 10 ]; do sleep 0.1; done
-  kill -0 "$editor" 2>/dev/null && fail "SIGHUP to the window: still running after 10 s"
+  await window "the rest of the file is ignored"
+  finish window HUP
   exec 8>&-
-  wait "$pid"
-  status=$?
-  [ $status -eq 1 ] || fail "SIGHUP to the window: status $status: $(cat "$work/out")"
-  grep -q "SIGHUP: the editor ended as on Esc; the model had no unsaved changes" "$work/out" ||
-    fail "SIGHUP to the window said: $(cat "$work/out")"
+  [ $status -eq 1 ] || fail "SIGHUP to the window: status $status: $(cat "$work/window.out")"
+  [ $took -le 10 ] || fail "SIGHUP to the window: took $took s"
+  grep -q "SIGHUP: the editor ended as on Esc; the model had no unsaved changes" \
+    "$work/window.out" || fail "SIGHUP to the window said: $(cat "$work/window.out")"
 
   # An editor waiting for the model folder, which another program holds to save it.
   model "$work/M"
   cd "$work" || exit 1
   hold "$work/M"
-  start --keys "a" --clock-step 10 "$work/M"
-  stop_waiting
+  follow editor err timeout 300 "$kelvo" --keys "a" --clock-step 10 "$work/M"
+  stop_waiting editor
   [ $status -eq 2 ] || fail "SIGTERM to an editor waiting for the folder: status $status: $err"
   [ $took -le 5 ] || fail "SIGTERM to an editor waiting for the folder: took $took s"
   [[ $err == *"$work/M: stopped by SIGTERM while another program was saving the model in this folder"* ]] ||
@@ -211,8 +158,8 @@ signals() {
   cp "$work/reference/tiles020.art" tiles020.art  # an earlier export
   : >tiles000.ar_
   hold tiles000.ar_
-  start -automake "$work/M"
-  stop_waiting
+  follow export err timeout 300 "$kelvo" -automake "$work/M"
+  stop_waiting export
   [ $status -eq 2 ] || fail "SIGTERM to a waiting export: status $status: $err"
   [ $took -le 5 ] || fail "SIGTERM to a waiting export: took $took s"
   [[ $err == *"tiles000.ar_: stopped by SIGTERM while waiting for another export; nothing was exported"* ]] ||
@@ -271,10 +218,11 @@ recovery() {
   model "$work/Q/M"
   mkdir -p "$work/here"
   cd "$work/here" || exit 1
-  XDG_STATE_HOME=$work/files/state start --keys "$edit $busy" --clock-step 10 "$work/Q/M"
-  settle
+  XDG_STATE_HOME=$work/files/state follow editor err timeout 300 "$kelvo" \
+    --keys "$edit E $busy" --clock-step 10 "$work/Q/M"
+  await editor "$edited"
   rm -rf "$work/Q"
-  stop_with TERM
+  finish editor TERM
   kept=$(kept_in "$work/here" kelvo-)
   [ $status -eq 1 ] || fail "model folder deleted: status $status: $err"
   [ -n "$kept" ] || fail "model folder deleted: nothing in the current folder: $err"
@@ -295,10 +243,11 @@ recovery() {
   dd if="$work/R/tiles" of="$work/R/M/tiles014.art" conv=notrunc status=none
   mkdir -p "$work/gone"
   cd "$work/gone" || exit 1
-  XDG_STATE_HOME=$work/files/state start --keys "$edit $busy" --clock-step 10 "$work/R/M"
-  settle
+  XDG_STATE_HOME=$work/files/state follow editor err timeout 300 "$kelvo" \
+    --keys "$edit E $busy" --clock-step 10 "$work/R/M"
+  await editor "$edited"
   rm -rf "$work/R" "$work/gone"
-  stop_with HUP
+  finish editor HUP
   kept=$(kept_in "$TMPDIR" kelvo-)
   [ $status -eq 1 ] || fail "current folder deleted: status $status: $err"
   [[ $err == *"they are kept in the temporary folder, in $kept"* ]] ||
@@ -378,14 +327,18 @@ status() {
     fail "a failed save said: $err"
   diff -r "$sample" "$work/M" >/dev/null || fail "a failed save changed the model folder"
 
-  # A load that fails: animat.dat broken while the editor runs (on the real clock).
+  # A load that fails: animat.dat broken while the editor runs. Its export (E) waits for the
+  # working file, which the test holds, while the file is broken; the L after it reads it.
   model "$work/M"
-  start --keys "+3s L" "$work/M"
-  settle 0.2
+  mkdir -p "$work/held-export" && cd "$work/held-export" || exit 1
+  : >tiles000.ar_
+  hold tiles000.ar_
+  follow editor err timeout 300 "$kelvo" --keys "E L" --clock-step 10 "$work/M"
+  await editor "waiting for it"
   sed -i '2s/.*/HIP\t089,\t0,\t0/' "$work/M/animat.dat"
-  wait "$pid"
-  status=$?
-  err=$(cat "$work/err")
+  release_lock
+  finish editor
+  cd "$work" || exit 1
   [ $status -eq 2 ] || fail "a failed load: status $status: $err"
   [[ $err == *"not loaded: $work/M/animat.dat:"* ]] || fail "a failed load said: $err"
 
@@ -413,11 +366,11 @@ scripts() {
   # 128 KiB of a*10000: 160 million keys, typed as the run goes, in little memory.
   local huge
   huge=$(printf 'a*10000 %.0s' $(seq 16383))
-  start --keys "$huge" --clock-step 10 "$work/M"
-  settle 2
+  follow editor err timeout 300 "$kelvo" --keys "E $huge" --clock-step 10 "$work/M"
+  await editor "$edited"  # the script is read, and its keys are being typed
   local peak
-  peak=$(awk '/^VmHWM/ {print $2}' "/proc/$(pgrep -P "$pid")/status" 2>/dev/null)
-  stop_with TERM
+  peak=$(awk '/^VmHWM/ {print $2}' "/proc/$(pgrep -P "${followed_pid[editor]}")/status" 2>/dev/null)
+  finish editor TERM
   [ -n "$peak" ] || fail "the 128 KiB script: the run had ended: status $status: $err"
   [ "${peak:-0}" -lt 300000 ] || fail "the 128 KiB script: $peak kB in memory"
   [ $status -eq 1 ] || fail "the 128 KiB script: status $status: $err"

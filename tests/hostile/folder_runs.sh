@@ -54,7 +54,11 @@ lock() {
     cmp -s tiles020.art "$work/exportM/tiles020.art" ||
       cmp -s tiles020.art "$work/exportQ/tiles020.art" || mixed=$((mixed + 1))
   done
-  while ! editor_ended; do sleep 0.1; done
+  if [ -n "$editor" ]; then
+    wait "$editor"
+    status=$?
+    [ $status -eq 1 ] || fail "a saving editor: status $status: $(cat "$work/editor.err")"
+  fi
   grep -q "not saved" "$work/editor.err" && fail "a save failed: $(cat "$work/editor.err")"
   [ $mixed -eq 0 ] || fail "$mixed of $exports exports read a mixed model"
   diff -r "$sample" "$work/M" >/dev/null || fail "the last save (Q) did not bring the sample back"
@@ -62,23 +66,29 @@ lock() {
 }
 
 # Two editors on one folder: the later save finds the files changed and keeps its model aside
-# instead of destroying the other's work; a second S right after saves over them.
+# instead of destroying the other's work; a second S right after saves over them. The first
+# editor's save is held up by a shared lock on the folder (a third program reading it) until it
+# says it waits; it is then stopped while the second editor loads and saves, and let go on.
 editors() {
   model "$work/W"
   (cd "$work" && run --keys "w S" "$work/W")  # what the first editor's model saves as
   cd "$work" || exit 1
-  local first
-  for keys in "w +3s S" "w +3s S S"; do
+  local keys first
+  for keys in "w S" "w S S"; do
     model "$work/M"
     rm -rf "$XDG_STATE_HOME"
-    timeout 60 "$kelvo" --keys "$keys" "$work/M" >/dev/null 2>"$work/first.err" </dev/null &
-    first=$!
-    sleep 0.7  # the first has loaded the folder by now; it saves two seconds later
-    run --keys "q S" "$work/M"
+    hold_lock -s "$work/M"
+    follow first err timeout 60 "$kelvo" --keys "$keys" --clock-step 10 "$work/M"
+    await first "waiting for it to finish"
+    first=$(pgrep -P "${followed_pid[first]}")
+    kill -STOP "$first"
+    release_lock
+    run --keys "q S" --clock-step 10 "$work/M"
     [ $status -eq 1 ] || fail "the second editor: status $status: $err"
-    rm -rf "$work/second" && cp -r "$work/M" "$work/second"
-    wait $first
-    err=$(cat "$work/first.err")
+    # The model's files only: the first editor's temporaries wait beside them.
+    rm -rf "$work/second" && mkdir "$work/second" && cp "$work/M"/* "$work/second/"
+    kill -CONT "$first"
+    finish first
     [[ $err == *"kelvo: not saved: $work/M/body.dat (and 9 more of the model's files): changed on disk since this editor loaded or saved the model (another program saved it?); not saved over it"$'\n'"kelvo: press S again to save this editor's model over them"* ]] ||
       fail "$keys: the first editor said: $err"
     local kept
@@ -88,7 +98,7 @@ editors() {
     # Unsaved at the end as when the save was refused: the same copy is named, none written again.
     [ "$(find "$XDG_STATE_HOME/kelvo" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1 ] ||
       fail "$keys: copies kept: $(ls "$XDG_STATE_HOME/kelvo")"
-    if [ "$keys" = "w +3s S" ]; then
+    if [ "$keys" = "w S" ]; then
       diff -r "$work/second" "$work/M" >/dev/null ||
         fail "the first editor's refused save changed the second's files"
     else
@@ -97,16 +107,21 @@ editors() {
     [ -z "$(hidden "$work/M")" ] || fail "$keys: left behind: $(hidden "$work/M")"
   done
 
-  # Near-simultaneous saves: one of them wins whole, the other is refused.
+  # Saves at the same moment: both editors have loaded and wait to save while a third program
+  # reads the folder; it lets go, one save wins whole and the other is refused.
   local trial
   for trial in 1 2; do
     model "$work/M"
-    timeout 60 "$kelvo" --keys "w +2s S" "$work/M" >/dev/null 2>"$work/a.err" </dev/null &
-    first=$!
-    run --keys "q +2s S" "$work/M"
-    wait $first
+    hold_lock -s "$work/M"
+    follow a err timeout 60 "$kelvo" --keys "w S" --clock-step 10 "$work/M"
+    follow b err timeout 60 "$kelvo" --keys "q S" --clock-step 10 "$work/M"
+    await a "waiting for it to finish"
+    await b "waiting for it to finish"
+    release_lock
+    finish a
+    finish b
     if diff -r "$work/W" "$work/M" >/dev/null; then
-      grep -q "changed on disk" "$work/err" || fail "trial $trial: the w save won, q not refused"
+      grep -q "changed on disk" "$work/b.err" || fail "trial $trial: the w save won, q not refused"
     elif diff -r "$work/second" "$work/M" >/dev/null; then
       grep -q "changed on disk" "$work/a.err" || fail "trial $trial: the q save won, w not refused"
     else

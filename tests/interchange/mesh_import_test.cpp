@@ -22,8 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testing::ReadWholeFile(path);
 }
 
 void WriteAll(const std::string& path, const std::string& content) {

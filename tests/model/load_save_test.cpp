@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/notice_stream.h"
 #include "model/files.h"
 #include "model_test_util.h"
 
@@ -206,7 +207,7 @@ TEST_F(DataDirectory, LoadsAndSavesWaitForTheFolder) {
   ASSERT_TRUE(other.Take(dir_.Prefix(), FolderUse::kWrite, {}, &error)) << error;
   auto actor = std::make_unique<Actor>();
   ModelFiles files;
-  std::ostringstream notices;
+  testing::NoticeStream notices;
   files.wait = {0, &notices};
   EXPECT_FALSE(LoadActor(*actor, banks_, dir_.Prefix(), &error, nullptr, &files));
   const std::string folder = dir_.Prefix().substr(0, dir_.Prefix().size() - 1);
@@ -218,8 +219,8 @@ TEST_F(DataDirectory, LoadsAndSavesWaitForTheFolder) {
   EXPECT_TRUE(error.ends_with("gave up waiting")) << error;
   const auto before = Snapshot(dir_);
 
-  std::thread finish([&other] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread finish([&other, &notices] {
+    notices.WaitFor("waiting for it to finish");
     other.Release();
   });
   files.wait = {10000, &notices};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace kelvo {
 namespace {
 
@@ -11,6 +15,25 @@ struct IntCase {
   int32_t value;
   const char* rest;  // what a following word read finds ("" for nothing)
 };
+
+// Failure messages show the text read, and not the struct's bytes.
+void PrintTo(const IntCase& c, std::ostream* out) {
+  *out << '"' << c.text << '"';
+}
+
+// A name made of the case's place and its text (letters and digits kept, every other character
+// spelled out), so each case keeps its name from build to build.
+std::string NameOf(const ::testing::TestParamInfo<IntCase>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* p = info.param.text; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else {
+      name += *p == '-' ? "minus" : *p == '+' ? "plus" : *p == ',' ? "comma" : "blank";
+    }
+  }
+  return name;
+}
 
 class ScannerIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -45,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"-2147483649", false, 0, ""},
         IntCase{"123456789012345678901234567890", false, 0, ""}, IntCase{"0x", false, 0, ""},
         IntCase{"0xg", false, 0, ""}, IntCase{"-", false, 0, ""}, IntCase{"- 5", false, 0, ""},
-        IntCase{"C16", false, 0, ""}, IntCase{"", false, 0, ""}, IntCase{" \n ", false, 0, ""}));
+        IntCase{"C16", false, 0, ""}, IntCase{"", false, 0, ""}, IntCase{" \n ", false, 0, ""}),
+    NameOf);
 
 TEST(Scanner, ConsumedCharacterIsAnyCharacterAndSkipsNoWhiteSpace) {
   Scanner s("1 2,\t3\t\t4", "f");

@@ -28,10 +28,7 @@ class FileReplaceTest : public ::testing::Test {
   static void Write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string Read(const std::string& path) { return testing::ReadWholeFile(path); }
 
   // Every entry of the directory with its content ("<dir>" for a directory).
   std::map<std::string, std::string> Entries() const {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/notice_stream.h"
 #include "../support/temp_folder.h"
 
 namespace kelvo {
@@ -52,11 +53,11 @@ TEST_F(FolderLockTest, ALoadWaitsForASaveAndSaysSoOnce) {
   std::string error;
   auto save = std::make_unique<FolderLock>();
   ASSERT_TRUE(save->Take(Prefix(), FolderUse::kWrite, {}, &error)) << error;
-  std::thread finish([&save] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  testing::NoticeStream notices;
+  std::thread finish([&save, &notices] {
+    notices.WaitFor("waiting for it to finish");
     save->Release();
   });
-  std::ostringstream notices;
   FolderLock load;
   const bool took = load.Take(Prefix(), FolderUse::kRead, {10000, &notices}, &error);
   finish.join();

@@ -27,20 +27,15 @@ const char* const kSampleFiles[] = {
     "ual.dat",   "lal.dat",     "hl.dat",     "ull.dat",     "lll.dat",      "fl.dat",
     "waist.dat", "head.dat",    "hair.dat",   "gun.dat"};
 
-std::vector<char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(SampleActor, GeneratorReproducesTheCommittedFilesByteForByte) {
   const testing::TempFolder temp("sample");
   ASSERT_FALSE(temp.path().empty());
   std::string error;
   ASSERT_TRUE(sample::WriteSample(temp.Prefix(), &error)) << error;
   for (const char* name : kSampleFiles) {
-    std::vector<char> committed = ReadAll(kSampleDirectory + name);
+    const std::string committed = testing::ReadWholeFile(kSampleDirectory + name);
     ASSERT_FALSE(committed.empty()) << name << " is missing from data/sample";
-    EXPECT_EQ(ReadAll(temp.Prefix() + name), committed)
+    EXPECT_EQ(testing::ReadWholeFile(temp.Prefix() + name), committed)
         << name << " differs: rerun make_sample and commit data/sample";
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),
