@@ -423,7 +423,7 @@ bool ExportSprites(const ExportJob& job, std::string* error) {
                                              job.jobs);
     RestartTileTables(writer, static_cast<int16_t>(customFirstTile));
     pictures.SetFirstTileNumber(static_cast<int16_t>(customFirstTile));
-    listing.SetFirstTileNumber(static_cast<int16_t>(customFirstTile));
+    listing.BeginCustomFile(static_cast<int16_t>(customFirstTile), customOutput);
     if (!capture(*source, kFrameCount, animations.FrameCount(), customWritten)) return false;
     if (!EndTileStream(writer, error)) return false;
     if (!PrepareArtFile(writer, customOutput, customArt, error)) return false;

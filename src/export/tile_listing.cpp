@@ -64,6 +64,7 @@ TileListing::TileListing(const std::string& artFile, std::string actionsFile,
     : artFile_(artFile),
       listingFile_((std::filesystem::path(artFile).parent_path() / "tiles.tsv").string()),
       actionsFile_(std::move(actionsFile)),
+      artFirstTileNumber_(firstTileNumber),
       firstTileNumber_(firstTileNumber),
       views_(views),
       fps_(fps),
@@ -74,7 +75,12 @@ void TileListing::Add(const CapturedTile& tile, int frame, int view, uint8_t ang
   char label[40];
   animations_.FormatLabel(frame, label, sizeof label);
   listing_ += TileListingLine(tile, firstTileNumber_, frame, label, view, angle);
-  tiles_.push_back({frame, view, tile.slot});
+  (customArt_.empty() ? tiles_ : customTiles_).push_back({frame, view, tile.slot});
+}
+
+void TileListing::BeginCustomFile(int16_t firstTileNumber, std::string artFile) {
+  firstTileNumber_ = firstTileNumber;
+  customArt_ = std::move(artFile);
 }
 
 bool TileListing::Write(const std::string& path, const std::string& content, std::string* error) {
@@ -90,7 +96,8 @@ bool TileListing::Write(const std::string& path, const std::string& content, std
 bool TileListing::Finish(std::string* error) {
   if (!Write(listingFile_, listing_, error)) return false;
   if (actionsFile_.empty()) return true;
-  const int firstTile = tiles_.empty() ? firstTileNumber_ : firstTileNumber_ + tiles_.front().slot;
+  const int firstTile =
+      tiles_.empty() ? artFirstTileNumber_ : artFirstTileNumber_ + tiles_.front().slot;
   std::string text =
       "// Build engine actions for the actor's tiles in " +
       std::filesystem::path(artFile_).filename().string() + ", written by kelvo.\n" +
@@ -98,10 +105,27 @@ bool TileListing::Finish(std::string* error) {
       "\n"
       "// action NAME start frames views step delay: start counts tiles from the first tile;\n"
       "// delay counts 120ths of a second, 4 a game tic, the frame changing once it is passed.\n";
-  for (const BuildAction& a : BuildActionsOf(tiles_, views_, fps_)) {
-    text += "action " + std::string(a.name) + " " + std::to_string(a.start) + " " +
-            std::to_string(a.frames) + " " + std::to_string(a.views) + " " +
-            std::to_string(a.step) + " " + std::to_string(a.delay) + "\n";
+  const auto addActions = [&](const std::vector<ListedTile>& tiles,
+                              std::span<const NamedAnimation> animations) {
+    for (const BuildAction& a : BuildActionsOf(tiles, views_, fps_, animations)) {
+      text += "action " + std::string(a.name) + " " + std::to_string(a.start) + " " +
+              std::to_string(a.frames) + " " + std::to_string(a.views) + " " +
+              std::to_string(a.step) + " " + std::to_string(a.delay) + "\n";
+    }
+  };
+  addActions(tiles_, kNamedAnimations);
+  if (!customTiles_.empty()) {
+    // The model's own animations live in an ART file of their own, so their starts count from
+    // that file's first tile.
+    std::vector<NamedAnimation> custom;
+    for (size_t i = kNamedAnimations.size(); i < animations_.size(); ++i) {
+      custom.push_back(animations_[i]);
+    }
+    text += "// The model's own animations, in " +
+            std::filesystem::path(customArt_).filename().string() +
+            "; their starts count from its first tile written, " +
+            std::to_string(firstTileNumber_ + customTiles_.front().slot) + ":\n";
+    addActions(customTiles_, custom);
   }
   return Write(actionsFile_, text, error);
 }

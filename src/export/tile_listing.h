@@ -50,8 +50,9 @@ class TileListing {
   // `artFile` is the export's output; `actionsFile` empty: no actions.
   TileListing(const std::string& artFile, std::string actionsFile, int16_t firstTileNumber,
               int views, int fps, const AnimationList& animations);
-  // The tiles added from here on belong to another ART file, whose first tile this is.
-  void SetFirstTileNumber(int16_t number) { firstTileNumber_ = number; }
+  // The tiles added from here on belong to the custom animations' ART file `artFile`, whose
+  // first tile this is; their actions follow the built-in ones, counted from that file.
+  void BeginCustomFile(int16_t firstTileNumber, std::string artFile);
 
   void Add(const CapturedTile& tile, int frame, int view, uint8_t angle);
   // Writes both files under temporary names beside them.
@@ -65,12 +66,15 @@ class TileListing {
   std::string artFile_;
   std::string listingFile_;
   std::string actionsFile_;
-  int16_t firstTileNumber_;
+  int16_t artFirstTileNumber_;  // the output ART file's, which the actions address
+  int16_t firstTileNumber_;     // of the ART file the tiles added now belong to
   int views_;
   int fps_;
   const AnimationList& animations_;
   std::string listing_;
   std::vector<ListedTile> tiles_;
+  std::string customArt_;  // empty until the custom animations' tiles begin
+  std::vector<ListedTile> customTiles_;
   std::vector<FileReplacement> pending_;
 };
 

@@ -137,6 +137,26 @@ TEST_F(CustomExport, AtlasesGifsAndTheTileListingIncludeThem) {
   EXPECT_NE(listing.find("5635\t15\t53\tSHOOT (2)\t7\t"), std::string::npos);
 }
 
+// The listing beside the ART files and the Build actions: the built-in ones count from the
+// output file's first tile, the custom ones from the custom file's.
+TEST_F(CustomExport, TheActionsAddressEachFileFromItsOwnFirstTile) {
+  AddCustom("SHOOT", 3, 0);
+  AddCustom("DIE", 2, 5);
+  ExportJob job = pieces_.Job();
+  job.buildActions = "actions.con";
+  std::string error;
+  ASSERT_TRUE(ExportSprites(job, &error)) << error;
+  const std::string actions = testing::ReadWholeFile("actions.con");
+  EXPECT_NE(actions.find("// The actor's first tile: 5120\n"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("action WALKING 10 "), std::string::npos) << actions;
+  EXPECT_NE(actions.find("in tiles021.art; their starts count from its first tile written, 5620:\n"
+                         "action SHOOT 0 3 8 1 8\naction DIE 30 2 8 1 8\n"),
+            std::string::npos)
+      << actions;
+  const std::string listing = testing::ReadWholeFile("tiles.tsv");
+  EXPECT_NE(listing.find("5650\t30\t55\tDIE (1)\t0\t"), std::string::npos) << listing;
+}
+
 TEST_F(CustomExport, WhatCannotBeWrittenIsRefusedBeforeAnyFile) {
   struct Case {
     const char* what;
