@@ -36,11 +36,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-}  // namespace
-
-bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
-                     std::string* error, const StreamWait& wait) {
-  CloseTileStream(writer, true);
+// An empty header and tile tables for an ART file whose first tile is `firstTileNumber`.
+void ClearTileTables(TileWriter& writer, int16_t firstTileNumber) {
   writer.header = ArtHeader{};
   writer.header.firstTile = firstTileNumber;
   writer.header.lastTile = static_cast<int32_t>(firstTileNumber) + kTileCapacity - 1;
@@ -48,6 +45,14 @@ bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::str
   writer.width.fill(0);
   writer.height.fill(0);
   for (auto& word : writer.animation) word.fill(0);
+}
+
+}  // namespace
+
+bool BeginTileStream(TileWriter& writer, int16_t firstTileNumber, const std::string& streamPath,
+                     std::string* error, const StreamWait& wait) {
+  CloseTileStream(writer, true);
+  ClearTileTables(writer, firstTileNumber);
   writer.streamPath = streamPath;
   writer.streamBytes = 0;
   writer.streamStart = 0;
@@ -127,13 +132,7 @@ CaptureOutcome CaptureCropped(TileWriter& writer, const CroppedPicture& cropped,
 }
 
 void RestartTileTables(TileWriter& writer, int16_t firstTileNumber) {
-  writer.header = ArtHeader{};
-  writer.header.firstTile = firstTileNumber;
-  writer.header.lastTile = static_cast<int32_t>(firstTileNumber) + kTileCapacity - 1;
-  writer.firstTileNumber = firstTileNumber;
-  writer.width.fill(0);
-  writer.height.fill(0);
-  for (auto& word : writer.animation) word.fill(0);
+  ClearTileTables(writer, firstTileNumber);
   writer.tileSlot = 0;
   writer.streamStart = writer.streamBytes;
 }
